@@ -1,0 +1,66 @@
+#include "app/main_menu.h"
+
+#include "app/title.h"
+#include "menu/menu.h"
+
+namespace cemenu {
+namespace {
+
+constexpr int kQuitChoice = 11;
+static_assert(ENTRIES.size() == COMMANDS.size() + 1, "every entry but Quit has a command");
+
+// Blanks cell by cell, each with its own line end: the bar rows are
+// filled without ever erasing (a line end never erases).
+void blank_row(Console& console, int row) {
+    for (int col = 1; col <= kCols; ++col) {
+        console.SETPOS(row, col);
+        console.PUTLINE(" ");
+    }
+}
+
+}  // namespace
+
+void BACKDROP(Console& console) {
+    console.SETCOLORS(15, 1);
+    blank_row(console, 1);
+    blank_row(console, 2);
+    console.SETCOLORS(15, 1);
+    blank_row(console, 23);
+    console.SETPOS(2, 70);
+    console.PUTLINE(console.DATETEXT());
+}
+
+void QUIT(Console& console) {
+    console.SETCOLORS(7, 0);
+    console.CLEARSCREEN();
+    console.ENDPROGRAM();
+}
+
+void MAINMENU(Console& console) {
+    for (;;) {
+        console.SETCOLORS(0, 7);
+        console.CLEARSCREEN();
+        BACKDROP(console);
+        console.SETPOS(2, 2);
+        console.PUTLINE(console.TIMETEXT());
+        console.SETPOS(23, 23);
+        console.PUTLINE("ONLY TAKE 1 OF THE 3 TESTS TO PASS!");
+        console.SETPOS(2, 27);
+        console.PUTLINE("VEL-DOR CE  - 1995 Version 3.0");
+
+        console.SETCOLORS(0, 7);
+        int choice = 0;
+        MENU(console, ENTRIES, choice);
+        if (choice == kQuitChoice) QUIT(console);
+        console.RUNCOMMAND(COMMANDS[static_cast<std::size_t>(choice - 1)]);
+    }
+}
+
+void run_program(Console& console) {
+    TITLE(console);
+    console.CLEARSCREEN();
+    console.SETCOLORS(15, 1);
+    MAINMENU(console);
+}
+
+}  // namespace cemenu

@@ -1,0 +1,107 @@
+#include "command/document.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "console/cp437.h"
+
+namespace cemenu {
+namespace {
+
+bool regular_file(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Controls that mean something in a text file; the other low codes are
+// pictures on a PC screen and are shown as such.
+bool text_control(std::uint8_t byte) {
+    return byte == '\t' || byte == '\n' || byte == '\r' || byte == '\f';
+}
+
+}  // namespace
+
+std::string fold_case(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+std::optional<std::string> find_document(const std::string& folder, std::string_view name) {
+    const std::string exact = folder + "/" + std::string(name);
+    if (regular_file(exact)) return exact;
+
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+    if (!dir) return std::nullopt;
+    const std::string wanted = fold_case(name);
+    std::vector<std::string> matches;
+    while (const dirent* entry = readdir(dir.get())) {
+        const std::string candidate = entry->d_name;
+        if (fold_case(candidate) == wanted && regular_file(folder + "/" + candidate)) {
+            matches.push_back(candidate);
+        }
+    }
+    if (matches.empty()) return std::nullopt;
+    std::string first = matches.front();
+    for (const std::string& m : matches) first = std::min(first, m);
+    return folder + "/" + first;
+}
+
+bool valid_utf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<std::uint8_t>(bytes[i]);
+        std::size_t need = 0;
+        std::uint8_t low = 0x80, high = 0xBF;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            need = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            need = 2;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            need = 3;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        for (std::size_t k = 1; k <= need; ++k) {
+            if (i + k >= bytes.size()) return false;
+            const auto b = static_cast<std::uint8_t>(bytes[i + k]);
+            const std::uint8_t lo = k == 1 ? low : 0x80;
+            const std::uint8_t hi = k == 1 ? high : 0xBF;
+            if (b < lo || b > hi) return false;
+        }
+        i += need + 1;
+    }
+    return true;
+}
+
+std::string decode_document(std::string_view bytes) {
+    if (!bytes.empty() && bytes.back() == '\x1a') bytes.remove_suffix(1);
+    const bool utf8 = valid_utf8(bytes);
+    std::string text;
+    text.reserve(bytes.size() + bytes.size() / 2);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<std::uint8_t>(bytes[i]);
+        if (byte == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+        if (utf8 || text_control(byte) || (byte >= 0x20 && byte < 0x7F)) {
+            text += static_cast<char>(byte);
+        } else {
+            append_utf8(text, cp437_glyph(byte));
+        }
+    }
+    return text;
+}
+
+}  // namespace cemenu

@@ -1,0 +1,154 @@
+#include "command/interpreter.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "command/command_line.h"
+#include "command/document.h"
+#include "command/process.h"
+
+namespace cemenu {
+namespace {
+
+struct Pipe {
+    int read_end = -1;
+    int write_end = -1;
+    Pipe() {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) == 0) {
+            read_end = fds[0];
+            write_end = fds[1];
+        }
+    }
+    ~Pipe() {
+        close_read();
+        close_write();
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+    bool ok() const { return read_end >= 0; }
+    void close_read() {
+        if (read_end >= 0) close(read_end);
+        read_end = -1;
+    }
+    void close_write() {
+        if (write_end >= 0) close(write_end);
+        write_end = -1;
+    }
+};
+
+// less's prompt takes ? : . % \ as its own: a backslash makes them plain.
+std::string prompt_text(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (std::strchr("?:.%\\", c) != nullptr) out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string first_line(const std::string& text) {
+    const std::size_t start = text.find_first_not_of(" \n");
+    if (start == std::string::npos) return {};
+    return text.substr(start, text.find('\n', start) - start);
+}
+
+std::string read_all(int fd) {
+    std::string out;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return out;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+struct Job {
+    std::string verb;     // "show", "print": for the messages
+    std::string program;  // "less", "lp"
+    std::vector<std::string> arguments;
+    bool capture_output;  // lp's complaints go into our message
+};
+
+std::string run_job(const Job& job, const std::string& name, const std::string& text,
+                    const InterpreterSettings& settings) {
+    const auto program = find_on_path(job.program, settings.search_path.c_str());
+    if (!program) {
+        return "Cannot " + job.verb + " " + name + ": " + job.program +
+               " is not installed (not found on PATH)";
+    }
+    Pipe input;
+    Pipe output;
+    if (!input.ok() || (job.capture_output && !output.ok())) {
+        return "Cannot " + job.verb + " " + name + ": " + std::strerror(errno);
+    }
+    std::vector<std::string> argv{*program};
+    argv.insert(argv.end(), job.arguments.begin(), job.arguments.end());
+
+    std::string error;
+    const pid_t child = start_child(
+        argv, ChildIo{input.read_end, job.capture_output ? output.write_end : -1}, error);
+    input.close_read();
+    output.close_write();
+    if (child < 0) return "Cannot start " + *program + ": " + error;
+
+    const pid_t feeder = start_feeder(input.write_end, text);
+    input.close_write();
+    int status = 0;
+    try {
+        status = wait_for_child(child);
+    } catch (...) {
+        end_child(feeder);
+        throw;
+    }
+    end_child(feeder);
+    const std::string complaint = output.ok() ? first_line(read_all(output.read_end)) : "";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+    std::string message = "Cannot " + job.verb + " " + name + ": " + job.program + " ended with " +
+                          describe_status(status);
+    if (!complaint.empty()) message += " (" + complaint + ")";
+    return message;
+}
+
+}  // namespace
+
+InterpreterSettings current_settings() {
+    InterpreterSettings settings;
+    char folder[PATH_MAX];
+    settings.folder = getcwd(folder, sizeof folder) != nullptr ? folder : ".";
+    const char* path = std::getenv("PATH");
+    settings.search_path = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    return settings;
+}
+
+std::string interpret(const std::string& command_line, const InterpreterSettings& settings) {
+    const auto command = parse_command_line(command_line);
+    if (!command) return "Cannot run \"" + command_line + "\": not a command cemenu knows";
+    const std::string& name = command->document;
+
+    const auto path = find_document(settings.folder, name);
+    if (!path) return "Cannot open " + name + ": no such file in " + settings.folder;
+    const int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return "Cannot open " + name + " in " + settings.folder + ": " + std::strerror(errno);
+    }
+    const std::string text = decode_document(read_all(fd));
+    close(fd);
+
+    if (command->action == ParsedCommand::Action::kBrowse) {
+        const std::string prompt = prompt_text(name + " - q returns to the menu");
+        return run_job({"show", "less", {"-Ps" + prompt, "-Pm" + prompt}, false}, name, text,
+                       settings);
+    }
+    return run_job({"print", "lp", {"-s", "-t", name}, true}, name, text, settings);
+}
+
+}  // namespace cemenu

@@ -1,0 +1,23 @@
+// PC text colours on a terminal. The PC palette numbers its colours with
+// blue in bit 0 and red in bit 2; ANSI the other way round.
+#pragma once
+
+namespace cemenu {
+
+// 0-15 in PC order to 0-15 in ANSI order (1 blue -> 4, 4 red -> 1).
+constexpr int ansi_from_pc(int pc) {
+    return (pc & 0b1010) | ((pc & 1) << 2) | ((pc & 4) >> 2);
+}
+
+struct TerminalColour {
+    int foreground;  // ANSI number, -1 for the terminal's default
+    int background;
+    bool bold;       // stands in for a bright foreground
+    bool reverse;    // stands in for a coloured background on a mono terminal
+};
+
+// How a PC colour pair shows on a terminal with `colours` colours (0 for
+// none). Unset colours (above 15) stay the terminal's default.
+TerminalColour terminal_colour(int pc_foreground, int pc_background, int colours);
+
+}  // namespace cemenu

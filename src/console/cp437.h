@@ -1,0 +1,25 @@
+// Code page 437, the character set of the PC text screen and of the
+// course documents.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace cemenu {
+
+// The glyph a PC screen shows for the byte (0 shows as a blank).
+char32_t cp437_glyph(std::uint8_t byte);
+
+void append_utf8(std::string& out, char32_t code_point);
+
+namespace glyph {
+inline constexpr char kVertical = static_cast<char>(186);
+inline constexpr char kTopRight = static_cast<char>(187);
+inline constexpr char kBottomRight = static_cast<char>(188);
+inline constexpr char kRule = static_cast<char>(196);
+inline constexpr char kBottomLeft = static_cast<char>(200);
+inline constexpr char kTopLeft = static_cast<char>(201);
+inline constexpr char kHorizontal = static_cast<char>(205);
+}  // namespace glyph
+
+}  // namespace cemenu

@@ -1,0 +1,118 @@
+#include "console/painter.h"
+
+#include <curses.h>
+
+#include <algorithm>
+#include <string>
+
+#include "console/colours.h"
+#include "console/cp437.h"
+
+namespace cemenu {
+namespace {
+
+constexpr int kMinRows = 24;
+
+// Outside UTF-8 the box glyphs come from the terminal's line-drawing set
+// (curses falls back to + - | where the terminal has none).
+chtype line_drawing(std::uint8_t glyph) {
+    switch (glyph) {
+        case 186: return ACS_VLINE;
+        case 196:
+        case 205: return ACS_HLINE;
+        case 201: return ACS_ULCORNER;
+        case 187: return ACS_URCORNER;
+        case 200: return ACS_LLCORNER;
+        case 188: return ACS_LRCORNER;
+        default: return (glyph >= 0x20 && glyph < 0x7F) ? glyph : '?';
+    }
+}
+
+}  // namespace
+
+Painter::Painter(bool utf8) : utf8_(utf8) {}
+
+bool Painter::window_too_small() const { return COLS < kCols || LINES < kMinRows; }
+
+Painter::Look Painter::look_of(const Cell& cell) {
+    const TerminalColour colour =
+        terminal_colour(cell.foreground, cell.background, has_colors() ? COLORS : 0);
+    Look look;
+    if (colour.bold) look.attrs |= A_BOLD;
+    if (colour.reverse) look.attrs |= A_REVERSE;
+    if (has_colors() && (colour.foreground != -1 || colour.background != -1)) {
+        look.pair = static_cast<short>(std::max(0, alloc_pair(colour.foreground, colour.background)));
+    }
+    return look;
+}
+
+void Painter::paint(const Screen& screen) {
+    if (invalidated_) {
+        // Forget what the terminal shows: the next refresh redraws it all,
+        // outside the 80x25 area too.
+        erase();
+        clearok(curscr, TRUE);
+        invalidated_ = false;
+        cursor_shown_ = -1;
+    }
+    if (window_too_small()) {
+        paint_notice();
+        return;
+    }
+    // An 80x24 window drops row 25, which only ever holds blanks.
+    const int rows = std::min(LINES, kRows);
+    const int top = (LINES - rows) / 2;
+    const int left = (COLS - kCols) / 2;
+    paint_cells(screen, top, left, rows);
+
+    const int row = std::min(screen.row(), rows);
+    const int col = std::min(screen.col(), kCols);
+    move(top + row - 1, left + col - 1);
+    const int visible = screen.cursor_visible() ? 1 : 0;
+    if (cursor_shown_ == -1) {
+        // curses skips a curs_set it thinks is already in force; after a
+        // child program the terminal may think otherwise, so say it twice.
+        curs_set(1 - visible);
+        curs_set(visible);
+    } else if (visible != cursor_shown_) {
+        curs_set(visible);
+    }
+    cursor_shown_ = visible;
+}
+
+void Painter::paint_cells(const Screen& screen, int top, int left, int rows) {
+    for (int row = 1; row <= rows; ++row) {
+        for (int col = 1; col <= kCols; ++col) {
+            const Cell& cell = screen.at(row, col);
+            const Look look = look_of(cell);
+            if (utf8_) {
+                wchar_t text[2] = {static_cast<wchar_t>(cp437_glyph(cell.glyph)), L'\0'};
+                cchar_t cc;
+                setcchar(&cc, text, look.attrs, look.pair, nullptr);
+                // The last cell of the window moves the cursor off it and
+                // reports an error; the cell is written all the same.
+                mvadd_wch(top + row - 1, left + col - 1, &cc);
+            } else {
+                mvaddch(top + row - 1, left + col - 1,
+                        line_drawing(cell.glyph) | look.attrs | COLOR_PAIR(look.pair));
+            }
+        }
+    }
+}
+
+void Painter::paint_notice() {
+    erase();
+    const std::string first = "cemenu needs a window of at least " + std::to_string(kCols) +
+                              " x " + std::to_string(kMinRows) + ";";
+    const std::string second =
+        "this one is " + std::to_string(COLS) + " x " + std::to_string(LINES) + ".";
+    attrset(A_NORMAL);
+    mvaddnstr(0, 0, first.c_str(), COLS);
+    if (LINES > 1) mvaddnstr(1, 0, second.c_str(), COLS);
+    if (cursor_shown_ != 0) {
+        curs_set(0);
+        cursor_shown_ = 0;
+    }
+}
+
+}  // namespace cemenu

@@ -1,0 +1,33 @@
+// Signals reach cemenu only while it sleeps waiting for input: they stay
+// blocked the rest of the time, and the wait unblocks them atomically
+// (ppoll / sigtimedwait), so a handler never runs in the middle of drawing
+// and no signal slips in between a check and a sleep.
+#pragma once
+
+#include <signal.h>
+
+#include <string>
+
+namespace cemenu::signals {
+
+// Installs the handlers and blocks the signals they catch. Must run before
+// curses starts, so that curses leaves INT, TERM and WINCH to us.
+void install();
+
+// The mask to sleep with: the one cemenu started with.
+const sigset_t& sleep_mask();
+// The signals that end cemenu (TERM, HUP, INT, QUIT).
+const sigset_t& ending_signals();
+
+// The ending signal that arrived, 0 if none.
+int exit_signal();
+// Whether the window changed size since the last call.
+bool take_resize();
+// Called from a wait that took the signal itself (sigtimedwait).
+void note(int signal_number);
+
+// What a crash handler writes to the terminal and the modes it puts back,
+// before the crash's default action goes on.
+void set_crash_restore(std::string terminal_reset);
+
+}  // namespace cemenu::signals

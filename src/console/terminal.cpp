@@ -1,0 +1,259 @@
+#include "console/terminal.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+#include "console/signals.h"
+
+namespace cemenu {
+namespace {
+
+// Without ESCDELAY set, a lone Esc is known after this long. Sequences from
+// a terminal arrive in one write; curses' one second is for 1980s links.
+constexpr int kDefaultEscapeDelayMs = 25;
+
+bool capability_present(const char* s) { return s != nullptr && s != reinterpret_cast<char*>(-1); }
+
+std::string capability(const char* name) {
+    const char* s = tigetstr(name);
+    return capability_present(s) ? s : "";
+}
+
+std::chrono::milliseconds escape_delay_from_environment() {
+    if (const char* text = std::getenv("ESCDELAY"); text != nullptr && *text != '\0') {
+        char* end = nullptr;
+        const long ms = std::strtol(text, &end, 10);
+        if (*end == '\0' && ms >= 0 && ms <= 10000) return std::chrono::milliseconds(ms);
+    }
+    return std::chrono::milliseconds(kDefaultEscapeDelayMs);
+}
+
+// Checks the terminal before curses writes a single byte: initscr would
+// print its own message, or on TERM=dumb start without cursor addressing.
+void check_terminal() {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        throw TerminalError("cemenu: standard input and output must be a terminal");
+    }
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0') {
+        throw TerminalError("cemenu: TERM is not set, so the terminal type is unknown");
+    }
+    int error = 0;
+    if (setupterm(term, STDOUT_FILENO, &error) != OK) {
+        throw TerminalError(std::string("cemenu: unknown terminal type (TERM=") + term + ")");
+    }
+    const bool addressable = capability_present(tigetstr("cup"));
+    del_curterm(cur_term);
+    if (!addressable) {
+        throw TerminalError(std::string("cemenu: this terminal cannot move its cursor (TERM=") +
+                            term + ")");
+    }
+}
+
+std::string clock_text(const char* format) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    const std::size_t n = std::strftime(text, sizeof text, format, &local);
+    return std::string(text, n);
+}
+
+bool utf8_locale() {
+    const std::string codeset = nl_langinfo(CODESET);
+    return codeset == "UTF-8" || codeset == "utf8";
+}
+
+}  // namespace
+
+Terminal::Terminal(CommandInterpreter interpreter)
+    : interpreter_(std::move(interpreter)),
+      reader_(utf8_locale()),
+      painter_(utf8_locale()),
+      escape_delay_(escape_delay_from_environment()) {
+    check_terminal();
+    signals::install();
+    curses_ = newterm(nullptr, stdout, stdin);
+    if (curses_ == nullptr) {
+        throw TerminalError("cemenu: the terminal could not be set up");
+    }
+    active_ = true;
+    // Raw: Ctrl-C, Ctrl-Z and Ctrl-\ are keys here, not signals. nonl keeps
+    // Enter as the 13 the terminal sends.
+    raw();
+    noecho();
+    nonl();
+    meta(stdscr, TRUE);
+    intrflush(stdscr, FALSE);
+    // keypad() sends the terminal's "application keys" string; keys are read
+    // from the input directly (see KeyReader), never through getch.
+    keypad(stdscr, TRUE);
+    if (has_colors()) {
+        start_color();
+        use_default_colors();
+    }
+    keypad_on_ = capability("smkx");
+    keypad_off_ = capability("rmkx");
+    signals::set_crash_restore(capability("sgr0") + capability("cnorm") + keypad_off_ +
+                               capability("rmcup"));
+}
+
+Terminal::~Terminal() { restore(); }
+
+void Terminal::restore() {
+    if (!active_) return;
+    active_ = false;
+    curs_set(1);
+    if (!keypad_off_.empty()) putp(keypad_off_.c_str());
+    endwin();
+    delscreen(curses_);
+}
+
+void Terminal::flush() {
+    handle_events();
+    painter_.paint(screen_);
+    wnoutrefresh(stdscr);
+    doupdate();
+}
+
+void Terminal::handle_events() {
+    if (const int sig = signals::exit_signal(); sig != 0) throw ProgramExit{128 + sig};
+    if (signals::take_resize()) resize();
+}
+
+void Terminal::resize() {
+    struct winsize size {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        resize_term(size.ws_row, size.ws_col);
+    }
+    painter_.invalidate();
+}
+
+void Terminal::hang_up() { throw ProgramExit{128 + SIGHUP}; }
+
+void Terminal::read_input() {
+    for (;;) {
+        struct pollfd input {STDIN_FILENO, POLLIN, 0};
+        if (poll(&input, 1, 0) <= 0) return;
+        if (input.revents & (POLLERR | POLLNVAL)) hang_up();
+        if (!(input.revents & POLLIN)) {
+            if (input.revents & POLLHUP) hang_up();
+            return;
+        }
+        char bytes[4096];
+        const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (n == 0) hang_up();  // end of file: the terminal is gone
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) return;
+            hang_up();  // EIO after a hang-up
+        }
+        if (!painter_.window_too_small()) reader_.feed(std::string_view(bytes, n));
+        if (static_cast<std::size_t>(n) < sizeof bytes) return;
+    }
+}
+
+std::string Terminal::POLLKEY() {
+    handle_events();
+    read_input();
+    // While the window is too small for the screen, keys are not acted on.
+    if (painter_.window_too_small()) {
+        reader_.clear();
+        pending_since_.reset();
+        return {};
+    }
+    if (auto key = reader_.take()) {
+        pending_since_.reset();
+        return *key;
+    }
+    if (!reader_.incomplete()) return {};
+    const auto now = Clock::now();
+    if (!pending_since_) pending_since_ = now;
+    if (now - *pending_since_ >= escape_delay_) {
+        pending_since_.reset();
+        return reader_.take(true).value_or(std::string{});
+    }
+    return {};
+}
+
+void Terminal::AWAITKEY() {
+    flush();
+    // Sleep until input, a signal, or the end of the escape delay when the
+    // start of an escape sequence is waiting. No other timer: waiting costs
+    // nothing.
+    struct timespec timeout {};
+    struct timespec* limit = nullptr;
+    if (reader_.incomplete() && pending_since_) {
+        const auto left = *pending_since_ + escape_delay_ - Clock::now();
+        const auto ns = std::max<long long>(
+            0, std::chrono::duration_cast<std::chrono::nanoseconds>(left).count());
+        timeout.tv_sec = static_cast<time_t>(ns / 1000000000);
+        timeout.tv_nsec = static_cast<long>(ns % 1000000000);
+        limit = &timeout;
+    }
+    struct pollfd input {STDIN_FILENO, POLLIN, 0};
+    const int ready = ppoll(&input, 1, limit, &signals::sleep_mask());
+    if (ready > 0 && (input.revents & (POLLERR | POLLNVAL))) hang_up();
+    if (ready > 0 && (input.revents & POLLHUP) && !(input.revents & POLLIN)) hang_up();
+}
+
+void Terminal::SOUNDBEEP() { beep(); }
+
+// Both fit between columns 70 and 80: 10 and 8 characters.
+std::string Terminal::DATETEXT() { return clock_text("%m/%d/%Y"); }
+std::string Terminal::TIMETEXT() { return clock_text("%H:%M:%S"); }
+
+void Terminal::release() {
+    flush();
+    def_prog_mode();
+    if (!keypad_off_.empty()) putp(keypad_off_.c_str());
+    endwin();
+}
+
+void Terminal::reclaim() {
+    // Put back our own modes whatever the child did to them, drop what was
+    // typed for the child and not read, and redraw everything.
+    reset_prog_mode();
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    reader_.clear();
+    pending_since_.reset();
+    if (!keypad_on_.empty()) putp(keypad_on_.c_str());
+    // The next refresh sees curses was suspended: it re-enters the full
+    // screen mode and, invalidated, redraws every cell.
+    painter_.invalidate();
+}
+
+void Terminal::RUNCOMMAND(std::string_view command_line) {
+    release();
+    std::string failure;
+    try {
+        failure = interpreter_(std::string(command_line));
+    } catch (...) {
+        reclaim();
+        throw;
+    }
+    reclaim();
+    if (!failure.empty()) show_failure(failure);
+}
+
+void Terminal::show_failure(const std::string& message) {
+    // The next pass repaints the whole screen, so this may use any colours.
+    screen_.set_colours(7, 0);
+    screen_.clear();
+    screen_.set_position(2, 3);
+    screen_.put_text(message.substr(0, kCols - 4));
+    screen_.set_position(4, 3);
+    screen_.put_text("Press any key to return to the menu.");
+    screen_.set_cursor_visible(false);
+    while (POLLKEY().empty()) AWAITKEY();
+}
+
+}  // namespace cemenu
