@@ -41,11 +41,13 @@ void Screen::clear() {
                      static_cast<std::uint8_t>(background_)});
 }
 
-std::string Screen::row_text(int row) const {
+std::string Screen::text_at(int row, int col, int length) const {
     std::string out;
-    for (int col = 1; col <= kCols; ++col) append_utf8(out, cp437_glyph(at(row, col).glyph));
+    for (int c = col; c < col + length && c <= kCols; ++c) append_utf8(out, cp437_glyph(at(row, c).glyph));
     return out;
 }
+
+std::string Screen::row_text(int row) const { return text_at(row, 1, kCols); }
 
 std::string Screen::glyphs() const {
     std::string out;

@@ -47,6 +47,8 @@ public:
     std::string foregrounds() const;
     std::string backgrounds() const;
     std::string row_text(int row) const;
+    // `length` cells of `row` from `col` on, in UTF-8.
+    std::string text_at(int row, int col, int length) const;
 
 private:
     static int index(int row, int col) { return (row - 1) * kCols + (col - 1); }
