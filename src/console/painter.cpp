@@ -68,16 +68,28 @@ void Painter::paint(const Screen& screen) {
     const int row = std::min(screen.row(), rows);
     const int col = std::min(screen.col(), kCols);
     move(top + row - 1, left + col - 1);
-    const int visible = screen.cursor_visible() ? 1 : 0;
+    // A cursor that goes away is hidden before the cells change, one that
+    // appears is shown after them, so it never stands visible on a
+    // half-drawn screen.
+    if (!screen.cursor_visible()) set_cursor(false);
+}
+
+void Painter::after_update(const Screen& screen) {
+    if (window_too_small()) return;
+    if (screen.cursor_visible()) set_cursor(true);
+}
+
+void Painter::set_cursor(bool visible) {
+    const int wanted = visible ? 1 : 0;
     if (cursor_shown_ == -1) {
         // curses skips a curs_set it thinks is already in force; after a
         // child program the terminal may think otherwise, so say it twice.
-        curs_set(1 - visible);
-        curs_set(visible);
-    } else if (visible != cursor_shown_) {
-        curs_set(visible);
+        curs_set(1 - wanted);
+    } else if (cursor_shown_ == wanted) {
+        return;
     }
-    cursor_shown_ = visible;
+    curs_set(wanted);
+    cursor_shown_ = wanted;
 }
 
 void Painter::paint_cells(const Screen& screen, int top, int left, int rows) {
@@ -109,10 +121,7 @@ void Painter::paint_notice() {
     attrset(A_NORMAL);
     mvaddnstr(0, 0, first.c_str(), COLS);
     if (LINES > 1) mvaddnstr(1, 0, second.c_str(), COLS);
-    if (cursor_shown_ != 0) {
-        curs_set(0);
-        cursor_shown_ = 0;
-    }
+    set_cursor(false);
 }
 
 }  // namespace cemenu

@@ -14,6 +14,8 @@ public:
     // Paints the model (or, in a window too small for it, a notice) into
     // curses' buffer and places the cursor. Nothing is sent yet.
     void paint(const Screen& screen);
+    // Shows the cursor once the refresh has put the cells out.
+    void after_update(const Screen& screen);
     // The next paint redraws the whole terminal, not only what changed.
     void invalidate() { invalidated_ = true; }
     bool window_too_small() const;
@@ -21,6 +23,7 @@ public:
 private:
     void paint_cells(const Screen& screen, int top, int left, int rows);
     void paint_notice();
+    void set_cursor(bool visible);
     struct Look {
         unsigned attrs = 0;  // curses attr_t
         short pair = 0;

@@ -123,6 +123,7 @@ void Terminal::flush() {
     painter_.paint(screen_);
     wnoutrefresh(stdscr);
     doupdate();
+    painter_.after_update(screen_);
 }
 
 void Terminal::handle_events() {

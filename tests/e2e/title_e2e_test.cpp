@@ -1,0 +1,96 @@
+#include "e2e.h"
+
+#include <fcntl.h>
+
+namespace cemenu::e2e {
+namespace {
+
+TEST(TitleOnATerminal, ShowsTheLayeredBorderInBrightWhiteOnBlue) {
+    CourseFolder course;
+    pty::PtyTerminal t(cemenu_options(course.path()));
+    ASSERT_TRUE(t.wait_until([&] { return title_shown(t); })) << t.screen_text();
+    t.settle();
+
+    EXPECT_EQ(t.text_at(3, 7, 6), "╔╔╔╔╔═");
+    EXPECT_EQ(t.text_at(3, 68, 6), "═╗╗╗╗╗");
+    EXPECT_EQ(t.text_at(4, 7, 7), "║║║║║╔═");
+    EXPECT_EQ(t.text_at(5, 7, 8), "║║║║║║╔═");
+    EXPECT_EQ(t.text_at(12, 7, 7), "║║║║║║║");
+    EXPECT_EQ(t.text_at(22, 7, 8), "║║║║║║╚═");
+    EXPECT_EQ(t.text_at(24, 7, 23), "╚╚╚╚╚═════════════════ ");
+    EXPECT_EQ(t.text_at(24, 52, 22), " ════════════════╝╝╝╝╝");
+    EXPECT_EQ(t.text_at(11, 22, 37), "     CONTINUING EDUCATION COURSE     ");
+    EXPECT_EQ(t.text_at(14, 22, 37), "  STATE REG. COURSE #4716-5-81-2293  ");
+    EXPECT_EQ(t.text_at(17, 22, 37), "           1995 VERSION 3.0          ");
+
+    struct Expect {
+        int row, col;
+        int fg, bg;
+    };
+    const Expect cells[] = {
+        {3, 7, 15, kBlue},   {24, 73, 15, kBlue}, {12, 13, 15, kBlue}, {11, 22, 15, kBlue},
+        {15, 58, 15, kBlue}, {17, 22, 15, 0},     {19, 58, 15, 0},     {24, 29, 15, 0},
+        {24, 52, 15, 0},     {24, 28, 15, kBlue}, {24, 53, 15, kBlue},
+        // Never written: the terminal's own colours.
+        {1, 1, -1, -1},      {10, 30, -1, -1},    {25, 80, -1, -1},    {16, 40, -1, -1},
+    };
+    for (const Expect& e : cells) {
+        const pty::CellView c = t.cell(e.row, e.col);
+        EXPECT_EQ(c.foreground, e.fg) << "row " << e.row << " col " << e.col;
+        EXPECT_EQ(c.background, e.bg) << "row " << e.row << " col " << e.col;
+    }
+    EXPECT_EQ(t.cursor_row(), 25);
+    EXPECT_EQ(t.cursor_col(), 1);
+    EXPECT_TRUE(t.cursor_visible());
+    EXPECT_TRUE(t.alternate_screen());
+}
+
+TEST(TitleOnATerminal, AnyKeyEndsTheWaitAndTheMenuDoesNotSeeIt) {
+    for (const std::string& key : {kUp, kF1, kEsc, kEnter, std::string("\x03")}) {
+        CourseFolder course;
+        pty::PtyTerminal t(cemenu_options(course.path()));
+        ASSERT_TRUE(t.wait_until([&] { return title_shown(t); }));
+        t.send(key);
+        ASSERT_TRUE(t.wait_until([&] { return menu_waiting(t); })) << t.screen_text();
+        t.settle(80);
+        EXPECT_EQ(t.bells(), 0) << "key of " << key.size() << " bytes";
+        EXPECT_TRUE(menu_waiting(t));
+    }
+}
+
+TEST(TitleOnATerminal, AKeyTypedBeforeTheTitleIsPaintedEndsTheWait) {
+    CourseFolder course;
+    pty::PtyTerminal t(cemenu_options(course.path()));
+    t.send("x");
+    ASSERT_TRUE(t.wait_until([&] { return menu_waiting(t); })) << t.screen_text();
+}
+
+TEST(TitleOnATerminal, RefusesWhatIsNotAUsableTerminalWithoutAnEscapeCode) {
+    struct Case {
+        const char* term;
+        const char* message;
+    };
+    for (const Case& k : {Case{"dumb", "cemenu: this terminal cannot move its cursor (TERM=dumb)"},
+                          Case{"no-such-terminal", "cemenu: unknown terminal type (TERM=no-such-terminal)"},
+                          Case{"", "cemenu: TERM is not set, so the terminal type is unknown"}}) {
+        pty::Options o = cemenu_options();
+        o.env["TERM"] = k.term;
+        o.argv = {"/bin/sh", "-c", std::string(CEMENU_BINARY) + " 2>&1; echo \"exit=$?\""};
+        pty::PtyTerminal t(o);
+        t.wait_exit(5000);
+        EXPECT_EQ(t.output(), std::string(k.message) + "\r\nexit=1\r\n") << k.term;
+    }
+    // Not on a terminal at all.
+    const std::string command = std::string(CEMENU_BINARY) + " </dev/null 2>&1 >/tmp/cemenu-out-$$; "
+                                "echo \"exit=$?\"; wc -c </tmp/cemenu-out-$$; rm -f /tmp/cemenu-out-$$";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buffer[512] = {};
+    const std::size_t n = fread(buffer, 1, sizeof buffer - 1, p);
+    pclose(p);
+    EXPECT_EQ(std::string(buffer, n),
+              "cemenu: standard input and output must be a terminal\nexit=1\n0\n");
+}
+
+}  // namespace
+}  // namespace cemenu::e2e

@@ -1,0 +1,102 @@
+// Runs a program on a pseudo-terminal and reads its screen back through
+// libvterm, cell by cell: glyph, colours, attributes and cursor, the way a
+// user's terminal would show them.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace cemenu::pty {
+
+struct Options {
+    std::vector<std::string> argv;
+    int rows = 25;
+    int cols = 80;
+    std::string folder;                         // empty: the current one
+    std::map<std::string, std::string> env;     // added to (or, empty, removed from) a small base
+};
+
+struct CellView {
+    std::string glyph;  // UTF-8; " " for an empty cell
+    int foreground;     // palette index, -1 for the default colour
+    int background;
+    bool bold;
+    bool reverse;
+};
+
+class PtyTerminal {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit PtyTerminal(const Options& options);
+    ~PtyTerminal();
+    PtyTerminal(const PtyTerminal&) = delete;
+    PtyTerminal& operator=(const PtyTerminal&) = delete;
+
+    void send(const std::string& bytes);
+    // Reads what the program wrote for up to `ms`; returns at the first
+    // output (or at once with ms 0). False once the terminal is closed.
+    bool pump(int ms);
+    // Pumps until `done` holds or `ms` pass; true if it held.
+    bool wait_until(const std::function<bool()>& done, int ms = 3000);
+    // Pumps until nothing has been written for `quiet_ms`.
+    void settle(int quiet_ms = 60, int max_ms = 3000);
+
+    std::string row_text(int row) const;  // 1-based, UTF-8, 'cols' cells
+    std::string text_at(int row, int col, int length) const;
+    CellView cell(int row, int col) const;
+    int cursor_row() const;
+    int cursor_col() const;
+    bool cursor_visible() const { return cursor_visible_; }
+    int bells() const { return bells_; }
+    bool alternate_screen() const { return alt_screen_; }
+    std::string screen_text() const;  // all rows joined by newlines
+
+    void resize(int rows, int cols);
+    int rows() const { return rows_; }
+    int cols() const { return cols_; }
+
+    pid_t pid() const { return pid_; }
+    // The wait status once the program has ended, or -1 after `ms`.
+    int wait_exit(int ms = 3000);
+    bool exited() const { return exited_; }
+    // Closes our end: the program's terminal hangs up.
+    void hang_up();
+
+    const std::string& output() const { return output_; }
+    std::size_t output_size() const { return output_.size(); }
+    // The terminal's modes as the program's side sees them.
+    struct termios modes() const;
+
+private:
+    void feed(const char* bytes, std::size_t n);
+
+    VTerm* vt_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    int master_ = -1;
+    pid_t pid_ = -1;
+    int rows_, cols_;
+    int status_ = -1;
+    bool exited_ = false;
+    bool cursor_visible_ = true;
+    bool alt_screen_ = false;
+    int bells_ = 0;
+    std::string output_;
+
+    friend struct Callbacks;
+};
+
+// Whether two sets of terminal modes are the same in every flag and
+// control character that a program could leave changed.
+bool same_modes(const struct termios& a, const struct termios& b);
+
+}  // namespace cemenu::pty
