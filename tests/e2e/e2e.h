@@ -11,19 +11,21 @@
 #include <sstream>
 #include <string>
 
+#include "cemenu_screens.h"
 #include "pty_terminal.h"
 
 namespace cemenu::e2e {
 
-// Keys as an xterm sends them once cemenu has turned on application
-// cursor keys.
-inline const std::string kUp = "\x1bOA";
-inline const std::string kDown = "\x1bOB";
-inline const std::string kF1 = "\x1bOP";
-inline const std::string kEnter = "\r";
-inline const std::string kEsc = "\x1b";
-
-inline constexpr int kBlue = 4;  // ANSI
+using pty::confirming;
+using pty::kBlue;
+using pty::kDown;
+using pty::kEnter;
+using pty::kEsc;
+using pty::kF1;
+using pty::kUp;
+using pty::main_screen_whole;
+using pty::menu_waiting;
+using pty::title_shown;
 
 // A copy of the sample course in a folder of its own, and a log prefix for
 // the stand-in viewer and print programs.
@@ -58,20 +60,6 @@ inline pty::Options cemenu_options(const std::string& folder = "", bool standins
         o.env["CEMENU_STANDIN_LOG"] = folder + "/standin";
     }
     return o;
-}
-
-inline bool title_shown(const pty::PtyTerminal& t) {
-    return t.text_at(24, 29, 24) == " Press any key to start " && t.cursor_row() == 25;
-}
-
-inline bool menu_waiting(const pty::PtyTerminal& t) {
-    return t.text_at(20, 20, 37) == " A  B  C  D  E  F  G  H  I  J  Q  -> " && t.cursor_visible() &&
-           t.cursor_row() == 20 && t.cursor_col() == 57;
-}
-
-inline bool confirming(const pty::PtyTerminal& t, const std::string& letter) {
-    return t.text_at(20, 57, 1) == letter &&
-           t.text_at(22, 23, 34) == "<Enter> to confirm; <Esc> to redo." && !t.cursor_visible();
 }
 
 // Starts cemenu and takes it past the title to the waiting menu.

@@ -3,11 +3,6 @@
 namespace cemenu::e2e {
 namespace {
 
-bool main_screen_whole(const pty::PtyTerminal& t) {
-    return t.text_at(2, 27, 30) == "VEL-DOR CE  - 1995 Version 3.0" &&
-           t.text_at(23, 23, 35) == "ONLY TAKE 1 OF THE 3 TESTS TO PASS!" && menu_waiting(t);
-}
-
 TEST(MainScreenOnATerminal, PaintsTheBarsAndQuitsRestoringTheTerminal) {
     CourseFolder course;
     pty::PtyTerminal t(cemenu_options(course.path()));

@@ -176,7 +176,7 @@ CellView PtyTerminal::cell(int row, int col) const {
     vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c);
     CellView view;
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) append_utf8(view.glyph, c.chars[i]);
-    if (view.glyph.empty()) view.glyph = " ";
+    if (view.glyph.empty()) view.glyph.push_back(' ');
     view.foreground = colour_index(c.fg, true);
     view.background = colour_index(c.bg, false);
     view.bold = c.attrs.bold != 0;

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds cemenu and runs every test: the release build with warnings as
+# errors, then the same tests built with AddressSanitizer and
+# UndefinedBehaviorSanitizer (the end-to-end tests run the sanitized
+# program too), then the key reader's fuzzer for a fixed time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh test
+
+cmake --preset default -DCEMENU_TESTS=ON -DCEMENU_BENCH=ON
+cmake --build --preset default
+ctest --preset default
+
+cmake --preset asan
+cmake --build --preset asan
+ctest --preset asan
