@@ -51,6 +51,15 @@ public:
         sigprocmask(SIG_BLOCK, &chld, &old_mask_);
     }
     ~WaitingSignals() {
+        // A blocked signal is kept pending even while ignored: drop the
+        // Ctrl-C and Ctrl-\ meant for the child before our handlers return.
+        sigset_t meant_for_child;
+        sigemptyset(&meant_for_child);
+        sigaddset(&meant_for_child, SIGINT);
+        sigaddset(&meant_for_child, SIGQUIT);
+        const struct timespec now {0, 0};
+        while (sigtimedwait(&meant_for_child, nullptr, &now) > 0) {
+        }
         sigaction(SIGINT, &old_int_, nullptr);
         sigaction(SIGQUIT, &old_quit_, nullptr);
         sigaction(SIGTSTP, &old_tstp_, nullptr);

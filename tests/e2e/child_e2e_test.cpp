@@ -1,0 +1,118 @@
+#include <signal.h>
+
+#include <fstream>
+
+#include "e2e.h"
+
+namespace cemenu::e2e {
+namespace {
+
+char process_state(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+}
+
+bool gone(pid_t pid) { return kill(pid, 0) != 0 || process_state(pid) == 'Z'; }
+
+pid_t standin_pid(const CourseFolder& course, pty::PtyTerminal& t) {
+    t.wait_until([&] { return !course.read("standin.pid").empty(); });
+    return static_cast<pid_t>(std::atoi(course.read("standin.pid").c_str()));
+}
+
+std::unique_ptr<pty::PtyTerminal> start_viewer(const CourseFolder& course, const char* mode) {
+    pty::Options o = cemenu_options(course.path());
+    o.env["CEMENU_STANDIN_MODE"] = mode;
+    auto t = start_at_menu(o);
+    t->send("a\r");
+    return t;
+}
+
+TEST(ChildPrograms, AStoppedViewerStopsCemenuAndFgCarriesOn) {
+    CourseFolder course;
+    auto t = start_viewer(course, "stop");
+    const pid_t viewer = standin_pid(course, *t);
+    ASSERT_TRUE(t->wait_until([&] { return process_state(t->pid()) == 'T'; }))
+        << "cemenu did not stop with its viewer";
+    EXPECT_EQ(process_state(viewer), 'T');
+    // What the shell's fg does: continue the job.
+    kill(t->pid(), SIGCONT);
+    ASSERT_TRUE(t->wait_until([&] { return main_screen_whole(*t); })) << t->screen_text();
+    EXPECT_TRUE(gone(viewer));
+}
+
+TEST(ChildPrograms, TerminationWhileTheViewerRunsEndsBothAndRestoresTheTerminal) {
+    for (int sig : {SIGTERM, SIGHUP}) {
+        CourseFolder course;
+        auto t = start_viewer(course, "wait");
+        const pid_t viewer = standin_pid(course, *t);
+        kill(t->pid(), sig);
+        EXPECT_EQ(exit_code(t->wait_exit()), 128 + sig);
+        EXPECT_TRUE(t->wait_until([&] { return gone(viewer); }, 2000)) << "viewer left behind";
+        EXPECT_FALSE(t->alternate_screen());
+    }
+}
+
+TEST(ChildPrograms, CtrlCAndCtrlBackslashAtTheViewerDoNotEndCemenu) {
+    CourseFolder course;
+    auto t = start_viewer(course, "slow");
+    standin_pid(course, *t);
+    kill(t->pid(), SIGINT);
+    kill(t->pid(), SIGQUIT);
+    ASSERT_TRUE(t->wait_until([&] { return main_screen_whole(*t); }))
+        << t->screen_text() << "\nexit: " << exit_code(t->wait_exit(10));
+    EXPECT_EQ(t->wait_exit(50), -1);
+}
+
+TEST(ChildPrograms, HangUpWhileTheViewerRunsLeavesNothingBehind) {
+    CourseFolder course;
+    auto t = start_viewer(course, "wait");
+    const pid_t viewer = standin_pid(course, *t);
+    t->hang_up();
+    const int status = t->wait_exit(4000);
+    ASSERT_NE(status, -1);
+    EXPECT_EQ(exit_code(status), 128 + SIGHUP);
+    EXPECT_TRUE(t->wait_until([&] { return gone(viewer); }, 2000)) << "viewer left behind";
+}
+
+TEST(ChildPrograms, KeysTypedForTheViewerAreNotSeenByTheMenu) {
+    CourseFolder course;
+    auto t = start_viewer(course, "slow");
+    standin_pid(course, *t);
+    t->send("d");  // the viewer does not read it
+    ASSERT_TRUE(t->wait_until([&] { return main_screen_whole(*t); })) << t->screen_text();
+    t->settle(100);
+    EXPECT_TRUE(menu_waiting(*t));
+    EXPECT_EQ(t->text_at(20, 57, 1), " ");
+}
+
+TEST(ChildPrograms, AViewerThatBreaksTheTerminalModesCannotBreakCemenu) {
+    CourseFolder course;
+    pty::Options o = cemenu_options(course.path());
+    o.env["CEMENU_STANDIN_MODE"] = "break";
+    pty::PtyTerminal t(o);
+    const struct termios before = t.modes();
+    ASSERT_TRUE(t.wait_until([&] { return title_shown(t); }));
+    t.send(" ");
+    ASSERT_TRUE(t.wait_until([&] { return menu_waiting(t); }));
+    const struct termios cemenus_own = t.modes();
+    t.send("a\r");
+    ASSERT_TRUE(t.wait_until([&] { return !course.read("standin.pid").empty(); }));
+    ASSERT_TRUE(t.wait_until([&] { return main_screen_whole(t); })) << t.screen_text();
+    EXPECT_TRUE(pty::same_modes(cemenus_own, t.modes()));
+    EXPECT_TRUE(t.cursor_visible());
+    // Application cursor keys are on again: the cursor key is one key.
+    t.send(kUp);
+    ASSERT_TRUE(t.wait_until([&] { return t.bells() == 1; }));
+    t.settle(60);
+    EXPECT_TRUE(menu_waiting(t));
+    EXPECT_NE(t.output().rfind("\x1b[?1h"), std::string::npos);
+    t.send("q\r");
+    EXPECT_EQ(exit_code(t.wait_exit()), 0);
+    EXPECT_TRUE(pty::same_modes(before, t.modes()));
+}
+
+}  // namespace
+}  // namespace cemenu::e2e
