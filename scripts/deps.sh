@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(g++ cmake make pkg-config libncurses-dev less)
 if [ "${1:-test}" = test ]; then
-    packages+=(libgtest-dev libvterm-dev clang libclang-rt-14-dev)
+    packages+=(libgtest-dev libvterm-dev ncurses-term clang libclang-rt-14-dev)
 fi
 
 missing=()

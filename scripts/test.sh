@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Builds cemenu and runs every test: the release build with warnings as
-# errors, then the same tests built with AddressSanitizer and
-# UndefinedBehaviorSanitizer (the end-to-end tests run the sanitized
-# program too), then the key reader's fuzzer for a fixed time.
+# Builds cemenu and runs every test: the key reader's fuzzer for a fixed
+# time, the release build with warnings as errors, then the same tests
+# built with AddressSanitizer and UndefinedBehaviorSanitizer (the
+# end-to-end tests run the sanitized program too).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
+
+# The key reader's fuzzer, for a fixed time.
+bash scripts/fuzz.sh 60
 
 cmake --preset default -DCEMENU_TESTS=ON -DCEMENU_BENCH=ON
 cmake --build --preset default

@@ -1,5 +1,7 @@
 #include <signal.h>
 
+#include <fstream>
+
 #include "e2e.h"
 
 namespace cemenu::e2e {
@@ -37,6 +39,75 @@ TEST(Faults, HangUpEndsTheProgramPromptly) {
     ASSERT_NE(status, -1) << "still running after the hang-up";
     EXPECT_LT(ms, 1000);
     EXPECT_EQ(exit_code(status), 128 + SIGHUP);
+}
+
+long resident_kb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+TEST(Faults, AFloodOfKeysBeepsOncePerUnwantedKeyAndLosesNothing) {
+    CourseFolder course;
+    auto t = start_at_menu(cemenu_options(course.path()));
+    const long before = resident_kb(t->pid());
+    constexpr int kKeys = 5000;
+    std::string flood;
+    for (int i = 0; i < kKeys; ++i) flood += (i % 3 == 0) ? kUp : std::string(1, "xyz5"[i % 4]);
+    t->send(flood);
+    ASSERT_TRUE(t->wait_until([&] { return t->bells() == kKeys; }, 20000))
+        << t->bells() << " beeps for " << kKeys << " keys";
+    t->settle(100);
+    EXPECT_TRUE(menu_waiting(*t));
+    EXPECT_EQ(t->text_at(20, 57, 1), " ");
+    // A letter right after the flood is still seen.
+    t->send("c");
+    ASSERT_TRUE(t->wait_until([&] { return confirming(*t, "C"); }));
+    EXPECT_LT(resident_kb(t->pid()) - before, 1024) << "memory grew during the flood";
+}
+
+TEST(Faults, ASequenceCutInTwoByASlowLinkIsStillOneKey) {
+    CourseFolder course;
+    auto t = start_at_menu(cemenu_options(course.path()));
+    for (const std::string rest : {"[A", "OB", "[15~"}) {
+        const int bells = t->bells();
+        t->send("\x1b");
+        t->pump(5);
+        t->send(rest);
+        ASSERT_TRUE(t->wait_until([&] { return t->bells() == bells + 1; })) << rest;
+        t->settle(80);
+        EXPECT_EQ(t->bells(), bells + 1) << rest;
+        EXPECT_TRUE(menu_waiting(*t)) << rest;  // not Esc, and no letter picked
+        EXPECT_EQ(t->text_at(20, 57, 1), " ") << rest;
+    }
+}
+
+TEST(Faults, BytesThatAreNotValidInTheLocaleAreOneUnwantedKeyEach) {
+    CourseFolder course;
+    auto t = start_at_menu(cemenu_options(course.path()));
+    t->send("\xff\xfe\xc3(\x80");
+    ASSERT_TRUE(t->wait_until([&] { return t->bells() == 5; })) << t->bells();
+    t->settle(80);
+    EXPECT_EQ(t->bells(), 5);
+    EXPECT_TRUE(menu_waiting(*t));
+}
+
+TEST(Faults, ACrashRestoresTheTerminalModesBeforeDying) {
+    for (int sig : {SIGSEGV, SIGABRT, SIGBUS}) {
+        CourseFolder course;
+        auto t = std::make_unique<pty::PtyTerminal>(cemenu_options(course.path()));
+        const struct termios before = t->modes();
+        ASSERT_TRUE(t->wait_until([&] { return title_shown(*t); }));
+        kill(t->pid(), sig);
+        const int status = t->wait_exit();
+        ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << sig << " status " << status;
+        EXPECT_EQ(WTERMSIG(status), sig);
+        EXPECT_TRUE(pty::same_modes(before, t->modes())) << "signal " << sig;
+        EXPECT_FALSE(t->alternate_screen()) << "signal " << sig;
+        EXPECT_TRUE(t->cursor_visible()) << "signal " << sig;
+    }
 }
 
 }  // namespace

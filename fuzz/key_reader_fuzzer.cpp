@@ -1,0 +1,53 @@
+// libFuzzer target for the key reader: any bytes in, key texts out. It
+// must never crash, never give an empty key, leave nothing behind once the
+// escape delay has passed, and split the same bytes the same way however
+// they arrive.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console/key_reader.h"
+
+namespace {
+
+std::vector<std::string> drain(cemenu::KeyReader& reader, std::vector<std::string> keys) {
+    while (auto key = reader.take(true)) keys.push_back(*key);
+    return keys;
+}
+
+void check(const std::vector<std::string>& keys, const cemenu::KeyReader& reader) {
+    for (const auto& key : keys) {
+        if (key.empty()) std::abort();
+    }
+    if (reader.incomplete()) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) return 0;
+    const bool utf8 = (data[0] & 1) != 0;
+    const std::size_t chunk = 1 + data[1] % 7;
+    const std::string bytes(reinterpret_cast<const char*>(data + 2), size - 2);
+
+    cemenu::KeyReader whole(utf8);
+    whole.feed(bytes);
+    std::vector<std::string> at_once;
+    while (auto key = whole.take()) at_once.push_back(*key);
+    at_once = drain(whole, at_once);
+    check(at_once, whole);
+    if (!bytes.empty() && at_once.empty()) std::abort();
+
+    cemenu::KeyReader pieces(utf8);
+    std::vector<std::string> in_pieces;
+    for (std::size_t i = 0; i < bytes.size(); i += chunk) {
+        pieces.feed(bytes.substr(i, chunk));
+        while (auto key = pieces.take()) in_pieces.push_back(*key);
+    }
+    in_pieces = drain(pieces, in_pieces);
+    check(in_pieces, pieces);
+    if (in_pieces != at_once) std::abort();
+    return 0;
+}
