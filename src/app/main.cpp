@@ -1,12 +1,50 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "app/main_menu.h"
 #include "command/interpreter.h"
 #include "console/terminal.h"
 
-int main() {
+#ifndef CEMENU_VERSION
+#define CEMENU_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr const char* kUsage = "usage: cemenu [--help | --version]";
+
+void print_help() {
+    std::printf(
+        "%s\n\n"
+        "The menu of a self-study course for tax preparers. Start it in the folder\n"
+        "that holds the course documents (INSTRUCT.DOC, NEWFED.DOC, ..., TESTS.DOC).\n\n"
+        "Keys: a letter picks an entry, Enter runs it, Esc takes the pick back;\n"
+        "entry Q quits. Documents are shown with less and printed with lp, both\n"
+        "found on PATH.\n\n"
+        "  --help     show this text and exit\n"
+        "  --version  show the version and exit\n",
+        kUsage);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        const std::string_view arg = argv[1];
+        if (argc == 2 && arg == "--help") {
+            print_help();
+            return 0;
+        }
+        if (argc == 2 && arg == "--version") {
+            std::printf("cemenu %s\n", CEMENU_VERSION);
+            return 0;
+        }
+        std::fprintf(stderr, "cemenu: takes no arguments\n%s\n", kUsage);
+        return 2;
+    }
+
     std::setlocale(LC_ALL, "");
     try {
         const cemenu::InterpreterSettings settings = cemenu::current_settings();

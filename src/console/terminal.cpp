@@ -124,6 +124,7 @@ void Terminal::flush() {
     wnoutrefresh(stdscr);
     doupdate();
     painter_.after_update(screen_);
+    for (; pending_beeps_ > 0; --pending_beeps_) beep();
 }
 
 void Terminal::handle_events() {
@@ -206,7 +207,9 @@ void Terminal::AWAITKEY() {
     if (ready > 0 && (input.revents & POLLHUP) && !(input.revents & POLLIN)) hang_up();
 }
 
-void Terminal::SOUNDBEEP() { beep(); }
+// The beep goes out with the next refresh, in order with what was drawn
+// before it.
+void Terminal::SOUNDBEEP() { ++pending_beeps_; }
 
 // Both fit between columns 70 and 80: 10 and 8 characters.
 std::string Terminal::DATETEXT() { return clock_text("%m/%d/%Y"); }

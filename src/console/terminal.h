@@ -71,6 +71,7 @@ private:
     std::string keypad_on_;
     std::string keypad_off_;
     ::screen* curses_ = nullptr;
+    long pending_beeps_ = 0;
     bool active_ = false;
 };
 

@@ -92,5 +92,43 @@ TEST(TitleOnATerminal, RefusesWhatIsNotAUsableTerminalWithoutAnEscapeCode) {
               "cemenu: standard input and output must be a terminal\nexit=1\n0\n");
 }
 
+struct Outcome {
+    std::string out, err;
+    int status;
+};
+
+Outcome run_with(const std::string& args) {
+    const std::string command = std::string(CEMENU_BINARY) + " " + args +
+                                " </dev/null 2>/tmp/cemenu-err-$$; echo \"exit=$?\"; "
+                                "cat /tmp/cemenu-err-$$ >&2; rm -f /tmp/cemenu-err-$$";
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    std::string all;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) all.append(buffer, n);
+    pclose(p);
+    const std::size_t at = all.find("exit=");
+    Outcome run{all.substr(0, at), "", -1};
+    const std::size_t eol = all.find('\n', at);
+    run.status = std::atoi(all.substr(at + 5, eol - at - 5).c_str());
+    run.err = all.substr(eol + 1);
+    return run;
+}
+
+TEST(CommandLine, HelpAndVersionAnswerAndAnythingElseIsRefused) {
+    const Outcome help = run_with("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: cemenu [--help | --version]\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+    const Outcome version = run_with("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "cemenu 1.0.0\n");
+    for (const char* args : {"-x", "course", "--help extra", "--"}) {
+        const Outcome refused = run_with(args);
+        EXPECT_EQ(refused.status, 2) << args;
+        EXPECT_EQ(refused.out, "") << args;
+        EXPECT_EQ(refused.err, "cemenu: takes no arguments\nusage: cemenu [--help | --version]\n") << args;
+    }
+}
+
 }  // namespace
 }  // namespace cemenu::e2e
