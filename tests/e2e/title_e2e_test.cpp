@@ -100,8 +100,8 @@ struct Outcome {
 Outcome run_with(const std::string& args) {
     const std::string command = std::string(CEMENU_BINARY) + " " + args +
                                 " </dev/null 2>/tmp/cemenu-err-$$; echo \"exit=$?\"; "
-                                "cat /tmp/cemenu-err-$$ >&2; rm -f /tmp/cemenu-err-$$";
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
+                                "cat /tmp/cemenu-err-$$; rm -f /tmp/cemenu-err-$$";
+    FILE* p = popen(command.c_str(), "r");
     std::string all;
     char buffer[4096];
     for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) all.append(buffer, n);
