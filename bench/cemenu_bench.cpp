@@ -1,176 +1,282 @@
-// Runs cemenu in a pseudo-terminal (80x25, xterm-256color, C.UTF-8) and
-// prints what a user feels: how fast each screen is painted and with how
-// many bytes, what waiting costs, and how fast keys are answered.
+// Runs cemenu, and beside it dialog and whiptail with the same eleven
+// entries, in the same pseudo-terminal set-up (80x25, xterm-256color,
+// C.UTF-8), and prints the figures a user feels: how fast and with how
+// many bytes each screen is painted, what waiting costs, how fast keys are
+// answered. Each figure is the minimum and median over several runs.
+//
+// usage: cemenu_bench [--runs N] [--idle SECONDS] [--tries N]
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <functional>
-#include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "cemenu_screens.h"
+#include "lower_bound.h"
+#include "measure.h"
 #include "pty_terminal.h"
 
 namespace {
 
+using bench::Clock;
+using bench::Figures;
+using bench::ms_since;
 using cemenu::pty::PtyTerminal;
-using Clock = std::chrono::steady_clock;
 namespace screens = cemenu::pty;
 
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-struct ProcessCost {
-    double cpu_ms = 0;
-    long voluntary_switches = 0;
-    long involuntary_switches = 0;
-    long peak_rss_kb = 0;
+struct Settings {
+    int runs = 5;
+    int idle_seconds = 5;
+    int tries = 20;
 };
 
-ProcessCost cost_of(pid_t pid) {
-    ProcessCost cost;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    // Fields after the command name in parentheses; utime and stime are
-    // the 14th and 15th.
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::vector<std::string> f;
-    for (std::string s; fields >> s;) f.push_back(s);
-    if (f.size() > 13) {
-        const double tick_ms = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-        cost.cpu_ms = (std::stod(f[11]) + std::stod(f[12])) * tick_ms;
-    }
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    while (std::getline(status, line)) {
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) cost.voluntary_switches = std::stol(line.substr(24));
-        if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) cost.involuntary_switches = std::stol(line.substr(27));
-        if (line.rfind("VmHWM:", 0) == 0) cost.peak_rss_kb = std::stol(line.substr(6));
-    }
-    return cost;
-}
+const std::vector<std::pair<std::string, std::string>> kEntries = {
+    {"A", "Tax Course Instructions"},
+    {"B", "New Tax Laws - Federal"},
+    {"C", "New Tax Laws - State"},
+    {"D", "Schedule A - Itemized Deductions"},
+    {"E", "Schedule B - Interest & Dividends"},
+    {"F", "Schedule C - Business Income"},
+    {"G", "Schedule D - Capital Gains & Losses"},
+    {"H", "Schedule 4562 - Depreciation"},
+    {"I", "View Tests"},
+    {"J", "Print Tests"},
+    {"Q", "Quit to DOS"},
+};
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double maximum(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
-
-cemenu::pty::Options options() {
+cemenu::pty::Options base_options(std::vector<std::string> argv) {
     cemenu::pty::Options o;
-    o.argv = {CEMENU_BINARY};
+    o.argv = std::move(argv);
     o.folder = CEMENU_COURSE;
     o.env["PATH"] = std::string(CEMENU_BENCH_STANDINS) + ":/usr/bin:/bin";
     return o;
 }
 
-// Pumps until `done`, returning the milliseconds it took (or -1).
-double time_until(PtyTerminal& t, const std::function<bool()>& done, Clock::time_point start) {
-    if (!t.wait_until(done, 5000)) return -1;
+// Milliseconds from `start` until `done` holds; -1 if it never does.
+double time_until(PtyTerminal& t, const std::function<bool()>& done, Clock::time_point start,
+                  int limit_ms = 5000) {
+    if (!t.wait_until(done, limit_ms)) return -1;
     return ms_since(start);
 }
 
-bool fail(const char* what, const PtyTerminal& t) {
+// Sends `key` and returns the milliseconds until the first byte of the
+// program's answer.
+double answer_ms(PtyTerminal& t, const std::string& key) {
+    const std::size_t before = t.output_size();
+    const auto start = Clock::now();
+    t.send(key);
+    return time_until(t, [&] { return t.output_size() > before; }, start, 3000);
+}
+
+void add_idle(Figures& f, PtyTerminal& t, int seconds) {
+    const auto before = bench::cost_of(t.pid());
+    t.pump(seconds * 1000);
+    const auto after = bench::cost_of(t.pid());
+    f.add("idle CPU (ms)", after.cpu_ms - before.cpu_ms);
+    f.add("idle wake-ups", static_cast<double>(after.voluntary_switches - before.voluntary_switches));
+}
+
+bool check(double ms, const char* what, const PtyTerminal& t) {
+    if (ms >= 0) return true;
     std::fprintf(stderr, "cemenu_bench: %s did not happen; the screen was:\n%s\n", what,
                  t.screen_text().c_str());
     return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const int tries = argc > 1 ? std::max(15, std::atoi(argv[1])) : 20;
-    const int idle_seconds = 5;
-
+bool run_cemenu(Figures& f, const Settings& s) {
     const auto start = Clock::now();
-    PtyTerminal t(options());
+    PtyTerminal t(base_options({CEMENU_BINARY}));
     const double title_ms = time_until(t, [&] { return screens::title_shown(t); }, start);
-    if (title_ms < 0) return fail("the title", t), 1;
+    if (!check(title_ms, "the title", t)) return false;
     t.settle(100);
-    const std::size_t title_bytes = t.output_size();
-
-    // Waiting at the title.
-    const ProcessCost title_before = cost_of(t.pid());
-    t.pump(idle_seconds * 1000);
-    const ProcessCost title_after = cost_of(t.pid());
+    f.add("start to first screen (ms)", title_ms);
+    f.add("first screen bytes", static_cast<double>(t.output_size()));
+    f.add("first screen fewest bytes", static_cast<double>(bench::fewest_bytes(t)));
 
     const std::size_t before_main = t.output_size();
     const auto key_at = Clock::now();
     t.send(" ");
     const double main_ms = time_until(t, [&] { return screens::main_screen_whole(t); }, key_at);
-    if (main_ms < 0) return fail("the main screen", t), 1;
+    if (!check(main_ms, "the main screen", t)) return false;
     t.settle(100);
-    const std::size_t main_bytes = t.output_size() - before_main;
+    f.add("key to menu screen (ms)", main_ms);
+    f.add("menu screen bytes", static_cast<double>(t.output_size() - before_main));
+    f.add("menu screen fewest bytes", static_cast<double>(bench::fewest_bytes(t)));
+    add_idle(f, t, s.idle_seconds);
 
-    // Waiting at the menu.
-    const ProcessCost menu_before = cost_of(t.pid());
-    t.pump(idle_seconds * 1000);
-    const ProcessCost menu_after = cost_of(t.pid());
-
-    std::vector<double> echo_ms, esc_ms;
-    for (int i = 0; i < tries; ++i) {
+    for (int i = 0; i < s.tries; ++i) {
         const std::string letter(1, "ABCDEFGHIJ"[i % 10]);
-        auto at = Clock::now();
-        t.send(std::string(1, static_cast<char>(letter[0] + 32)));
-        const double echo = time_until(t, [&] { return screens::confirming(t, letter); }, at);
-        if (echo < 0) return fail("the echo", t), 1;
-        echo_ms.push_back(echo);
-        t.settle(20);
-        at = Clock::now();
+        f.add("key answer (ms)", answer_ms(t, std::string(1, static_cast<char>(letter[0] + 32))));
+        if (!check(time_until(t, [&] { return screens::confirming(t, letter); }, Clock::now()),
+                   "the echo", t)) {
+            return false;
+        }
+        t.settle(10);
+        const auto esc_at = Clock::now();
         t.send(screens::kEsc);
-        const double esc = time_until(t, [&] { return screens::menu_waiting(t); }, at);
-        if (esc < 0) return fail("the redo", t), 1;
-        esc_ms.push_back(esc);
-        t.settle(20);
+        const double esc = time_until(t, [&] { return screens::menu_waiting(t); }, esc_at);
+        if (!check(esc, "the redo", t)) return false;
+        f.add("lone Esc to its effect (ms)", esc);
+        t.settle(10);
     }
 
-    std::vector<double> back_ms;
-    for (int i = 0; i < std::min(tries, 15); ++i) {
+    for (int i = 0; i < 5; ++i) {
         t.send("a");
-        if (!t.wait_until([&] { return screens::confirming(t, "A"); })) return fail("the pick", t), 1;
+        if (!t.wait_until([&] { return screens::confirming(t, "A"); })) return check(-1, "the pick", t);
         t.send(screens::kEnter);
         if (!t.wait_until([&] { return t.screen_text().find("VIEWER-DONE") != std::string::npos; })) {
-            return fail("the viewer", t), 1;
+            return check(-1, "the viewer", t);
         }
-        const auto viewer_done = Clock::now();
-        const double back = time_until(t, [&] { return screens::main_screen_whole(t); }, viewer_done);
-        if (back < 0) return fail("the repaint", t), 1;
-        back_ms.push_back(back);
-        t.settle(20);
+        const auto done_at = Clock::now();
+        const double back = time_until(t, [&] { return screens::main_screen_whole(t); }, done_at);
+        if (!check(back, "the repaint", t)) return false;
+        f.add("viewer's end to menu repainted (ms)", back);
+        t.settle(10);
     }
-    const ProcessCost end_cost = cost_of(t.pid());
-
+    f.add("peak resident memory (KiB)", static_cast<double>(bench::cost_of(t.pid()).peak_rss_kb));
     t.send("q\r");
     t.wait_exit(3000);
+    return true;
+}
 
-    std::printf("cemenu in a pseudo-terminal, 80x25, TERM=xterm-256color, LANG=C.UTF-8\n\n");
-    std::printf("%-52s %10s\n", "figure", "value");
-    std::printf("%-52s %10.2f\n", "start to title painted (ms)", title_ms);
-    std::printf("%-52s %10zu\n", "title paint (bytes, terminal set-up included)", title_bytes);
-    std::printf("%-52s %10.1f\n", "CPU while waiting at the title, 5 s (ms)",
-                title_after.cpu_ms - title_before.cpu_ms);
-    std::printf("%-52s %10ld\n", "wake-ups while waiting at the title, 5 s",
-                title_after.voluntary_switches - title_before.voluntary_switches);
-    std::printf("%-52s %10.2f\n", "key to main screen painted (ms)", main_ms);
-    std::printf("%-52s %10zu\n", "main screen paint (bytes)", main_bytes);
-    std::printf("%-52s %10.1f\n", "CPU while waiting at the menu, 5 s (ms)",
-                menu_after.cpu_ms - menu_before.cpu_ms);
-    std::printf("%-52s %10ld\n", "wake-ups while waiting at the menu, 5 s",
-                menu_after.voluntary_switches - menu_before.voluntary_switches);
-    std::printf("%-52s %10.2f\n", "letter to echo, median (ms)", median(echo_ms));
-    std::printf("%-52s %10.2f\n", "letter to echo, max (ms)", maximum(echo_ms));
-    std::printf("%-52s %10.2f\n", "lone Esc to message erased, median (ms)", median(esc_ms));
-    std::printf("%-52s %10.2f\n", "lone Esc to message erased, max (ms)", maximum(esc_ms));
-    std::printf("%-52s %10.2f\n", "viewer's end to main screen repainted, median (ms)", median(back_ms));
-    std::printf("%-52s %10.2f\n", "viewer's end to main screen repainted, max (ms)", maximum(back_ms));
-    std::printf("%-52s %10ld\n", "peak resident memory (KiB)", end_cost.peak_rss_kb);
-    std::printf("(%d tries of each key, %zu viewer runs)\n", tries, back_ms.size());
+std::vector<std::string> peer_argv(const std::string& program) {
+    std::vector<std::string> argv = {program, "--menu", "Menu", "19", "48", "11"};
+    for (const auto& [tag, item] : kEntries) {
+        argv.push_back(tag);
+        argv.push_back(item);
+    }
+    return argv;
+}
+
+bool run_peer(Figures& f, const std::string& path, const Settings& s) {
+    const auto start = Clock::now();
+    PtyTerminal t(base_options(peer_argv(path)));
+    auto painted = [&] { return t.screen_text().find("Quit to DOS") != std::string::npos; };
+    const double menu_ms = time_until(t, painted, start);
+    if (!check(menu_ms, "the menu", t)) return false;
+    t.settle(100);
+    f.add("start to first screen (ms)", menu_ms);
+    f.add("first screen bytes", static_cast<double>(t.output_size()));
+    f.add("first screen fewest bytes", static_cast<double>(bench::fewest_bytes(t)));
+    add_idle(f, t, s.idle_seconds);
+    for (int i = 0; i < s.tries; ++i) {
+        f.add("key answer (ms)", answer_ms(t, i % 2 ? screens::kUp : screens::kDown));
+        t.settle(10);
+    }
+    f.add("peak resident memory (KiB)", static_cast<double>(bench::cost_of(t.pid()).peak_rss_kb));
+    const auto esc_at = Clock::now();
+    t.send(screens::kEsc);
+    t.wait_exit(5000);
+    f.add("lone Esc to its effect (ms)", ms_since(esc_at));
+    return true;
+}
+
+bool run_raw_echo(Figures& f, const Settings& s) {
+    PtyTerminal t(base_options({"/bin/sh", "-c", "stty raw -echo && printf ready && exec cat"}));
+    if (!t.wait_until([&] { return t.row_text(1).find("ready") != std::string::npos; })) return false;
+    t.settle(50);
+    for (int i = 0; i < s.tries; ++i) f.add("key answer (ms)", answer_ms(t, "x"));
+    return true;
+}
+
+std::string find_program(const char* name) {
+    for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
+        const std::string path = std::string(dir) + "/" + name;
+        if (access(path.c_str(), X_OK) == 0) return path;
+    }
+    return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Settings s;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const int value = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--runs") == 0) s.runs = std::max(1, value);
+        if (std::strcmp(argv[i], "--idle") == 0) s.idle_seconds = std::max(1, value);
+        if (std::strcmp(argv[i], "--tries") == 0) s.tries = std::max(1, value);
+    }
+
+    std::vector<std::string> programs = {"cemenu"};
+    std::map<std::string, Figures> figures;
+    for (int run = 0; run < s.runs; ++run) {
+        if (!run_cemenu(figures["cemenu"], s)) return 1;
+    }
+    for (const char* peer : {"dialog", "whiptail"}) {
+        const std::string path = find_program(peer);
+        if (path.empty()) {
+            std::printf("%s is not installed: no figures for it (Debian package %s)\n", peer, peer);
+            continue;
+        }
+        programs.push_back(peer);
+        for (int run = 0; run < s.runs; ++run) {
+            if (!run_peer(figures[peer], path, s)) return 1;
+        }
+    }
+    if (run_raw_echo(figures["raw echo"], s)) programs.push_back("raw echo");
+
+    // Bytes as a ratio to the fewest that could paint the same screen.
+    for (const std::string& p : programs) {
+        Figures& f = figures[p];
+        for (const char* screen : {"first screen", "menu screen"}) {
+            const std::string bytes = std::string(screen) + " bytes";
+            if (!f.has(bytes)) continue;
+            f.add(std::string(screen) + " bytes / fewest", f.median(bytes) / f.median(std::string(screen) + " fewest bytes"));
+        }
+    }
+
+    std::printf("In a pseudo-terminal, 80x25, TERM=xterm-256color, LANG=C.UTF-8; %d runs, %d s idle, "
+                "%d key tries a run.\n",
+                s.runs, s.idle_seconds, s.tries);
+    std::printf("cemenu's first screen is its title, its menu screen the main screen; the peers'\n"
+                "first screen is their menu. Key answer: letter to echo (cemenu), cursor key\n"
+                "(peers), byte echoed (raw echo); time to the first byte of the answer.\n\n");
+    std::vector<std::string> names;
+    for (const std::string& p : programs) {
+        for (const std::string& n : figures[p].names()) {
+            if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+        }
+    }
+    std::printf("| %-38s |", "figure (min / median)");
+    for (const std::string& p : programs) std::printf(" %-19s |", p.c_str());
+    std::printf("\n|%s|", std::string(40, '-').c_str());
+    for (std::size_t i = 0; i < programs.size(); ++i) std::printf("%s|", std::string(21, '-').c_str());
+    std::printf("\n");
+    for (const std::string& n : names) {
+        std::printf("| %-38s |", n.c_str());
+        for (const std::string& p : programs) {
+            const Figures& f = figures[p];
+            if (!f.has(n)) {
+                std::printf(" %-19s |", "-");
+                continue;
+            }
+            char cell[64];
+            std::snprintf(cell, sizeof cell, "%.2f / %.2f", f.min(n), f.median(n));
+            std::printf(" %-19s |", cell);
+        }
+        std::printf("\n");
+    }
+
+    std::string json = "{";
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        const Figures& f = figures[programs[i]];
+        json += (i ? ",\"" : "\"") + programs[i] + "\":{";
+        for (std::size_t k = 0; k < f.names().size(); ++k) {
+            const std::string& n = f.names()[k];
+            char entry[256];
+            std::snprintf(entry, sizeof entry, "%s\"%s\":{\"min\":%.3f,\"median\":%.3f,\"max\":%.3f}",
+                          k ? "," : "", n.c_str(), f.min(n), f.median(n), f.max(n));
+            json += entry;
+        }
+        json += "}";
+    }
+    json += "}";
+    std::printf("\n%s\n", json.c_str());
     return 0;
 }

@@ -34,16 +34,23 @@ Painter::Painter(bool utf8) : utf8_(utf8) {}
 
 bool Painter::window_too_small() const { return COLS < kCols || LINES < kMinRows; }
 
-Painter::Look Painter::look_of(const Cell& cell) {
-    const TerminalColour colour =
-        terminal_colour(cell.foreground, cell.background, has_colors() ? COLORS : 0);
-    Look look;
-    if (colour.bold) look.attrs |= A_BOLD;
-    if (colour.reverse) look.attrs |= A_REVERSE;
-    if (has_colors() && (colour.foreground != -1 || colour.background != -1)) {
-        look.pair = static_cast<short>(std::max(0, alloc_pair(colour.foreground, colour.background)));
+const Painter::Look& Painter::look_of(const Cell& cell) {
+    const int fg = cell.foreground > 15 ? 16 : cell.foreground;
+    const int bg = cell.background > 7 ? 8 : cell.background;
+    std::optional<Look>& cached = looks_[static_cast<std::size_t>(fg * 9 + bg)];
+    if (!cached) {
+        const TerminalColour colour =
+            terminal_colour(cell.foreground, cell.background, has_colors() ? COLORS : 0);
+        Look look;
+        if (colour.bold) look.attrs |= A_BOLD;
+        if (colour.reverse) look.attrs |= A_REVERSE;
+        if (has_colors() && (colour.foreground != -1 || colour.background != -1)) {
+            look.pair =
+                static_cast<short>(std::max(0, alloc_pair(colour.foreground, colour.background)));
+        }
+        cached = look;
     }
-    return look;
+    return *cached;
 }
 
 void Painter::paint(const Screen& screen) {
@@ -54,6 +61,7 @@ void Painter::paint(const Screen& screen) {
         clearok(curscr, TRUE);
         invalidated_ = false;
         cursor_shown_ = -1;
+        painted_.reset();
     }
     if (window_too_small()) {
         paint_notice();
@@ -61,17 +69,39 @@ void Painter::paint(const Screen& screen) {
     }
     // An 80x24 window drops row 25, which only ever holds blanks.
     const int rows = std::min(LINES, kRows);
-    const int top = (LINES - rows) / 2;
-    const int left = (COLS - kCols) / 2;
-    paint_cells(screen, top, left, rows);
+    const Placement placement{(LINES - rows) / 2, (COLS - kCols) / 2, rows};
+    if (placement_ != placement) {
+        erase();
+        painted_.reset();
+        placement_ = placement;
+    }
+    for (int row = 1; row <= rows; ++row) {
+        for (int col = 1; col <= kCols; ++col) {
+            const Cell& cell = screen.at(row, col);
+            if (painted_ && painted_->at(row, col) == cell) continue;
+            paint_cell(cell, placement.top + row - 1, placement.left + col - 1);
+        }
+    }
+    painted_ = screen;
 
     const int row = std::min(screen.row(), rows);
     const int col = std::min(screen.col(), kCols);
-    move(top + row - 1, left + col - 1);
-    // A cursor that goes away is hidden before the cells change, one that
-    // appears is shown after them, so it never stands visible on a
-    // half-drawn screen.
+    move(placement.top + row - 1, placement.left + col - 1);
     if (!screen.cursor_visible()) set_cursor(false);
+}
+
+void Painter::paint_cell(const Cell& cell, int y, int x) {
+    const Look& look = look_of(cell);
+    if (utf8_) {
+        wchar_t text[2] = {static_cast<wchar_t>(cp437_glyph(cell.glyph)), L'\0'};
+        cchar_t cc;
+        setcchar(&cc, text, look.attrs, look.pair, nullptr);
+        // The last cell of the window moves the cursor off it and reports
+        // an error; the cell is written all the same.
+        mvadd_wch(y, x, &cc);
+    } else {
+        mvaddch(y, x, line_drawing(cell.glyph) | look.attrs | COLOR_PAIR(look.pair));
+    }
 }
 
 void Painter::after_update(const Screen& screen) {
@@ -92,28 +122,10 @@ void Painter::set_cursor(bool visible) {
     cursor_shown_ = wanted;
 }
 
-void Painter::paint_cells(const Screen& screen, int top, int left, int rows) {
-    for (int row = 1; row <= rows; ++row) {
-        for (int col = 1; col <= kCols; ++col) {
-            const Cell& cell = screen.at(row, col);
-            const Look look = look_of(cell);
-            if (utf8_) {
-                wchar_t text[2] = {static_cast<wchar_t>(cp437_glyph(cell.glyph)), L'\0'};
-                cchar_t cc;
-                setcchar(&cc, text, look.attrs, look.pair, nullptr);
-                // The last cell of the window moves the cursor off it and
-                // reports an error; the cell is written all the same.
-                mvadd_wch(top + row - 1, left + col - 1, &cc);
-            } else {
-                mvaddch(top + row - 1, left + col - 1,
-                        line_drawing(cell.glyph) | look.attrs | COLOR_PAIR(look.pair));
-            }
-        }
-    }
-}
-
 void Painter::paint_notice() {
     erase();
+    painted_.reset();
+    placement_.reset();
     const std::string first = "cemenu needs a window of at least " + std::to_string(kCols) +
                               " x " + std::to_string(kMinRows) + ";";
     const std::string second =
