@@ -59,4 +59,34 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
+std::string cp437_from_utf8(std::string_view text) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<std::uint8_t>(text[i]);
+        if (lead < 0x80) {
+            out += static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        char32_t c = length == 1 ? 0 : lead & (0x7F >> length);
+        bool valid = length > 1 && i + length <= text.size();
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto b = static_cast<std::uint8_t>(text[i + k]);
+            valid = (b & 0xC0) == 0x80;
+            c = (c << 6) | (b & 0x3F);
+        }
+        char byte = '?';
+        if (valid) {
+            for (int b = 0x80; b < 0x100; ++b) {
+                if (kHigh[static_cast<std::size_t>(b - 0x80)] == c) byte = static_cast<char>(b);
+            }
+        }
+        out += byte;
+        i += valid ? length : 1;
+    }
+    return out;
+}
+
 }  // namespace cemenu

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace cemenu {
 
@@ -11,6 +12,11 @@ namespace cemenu {
 char32_t cp437_glyph(std::uint8_t byte);
 
 void append_utf8(std::string& out, char32_t code_point);
+
+// UTF-8 text (a file name, a message) for the screen: each character as
+// its code page 437 byte, or '?' where code page 437 has none or the text
+// is not valid UTF-8.
+std::string cp437_from_utf8(std::string_view text);
 
 namespace glyph {
 inline constexpr char kVertical = static_cast<char>(186);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "console/failure_notice.h"
 #include "console/signals.h"
 
 namespace cemenu {
@@ -245,19 +246,8 @@ void Terminal::RUNCOMMAND(std::string_view command_line) {
         throw;
     }
     reclaim();
-    if (!failure.empty()) show_failure(failure);
+    if (!failure.empty()) show_failure(*this, failure);
 }
 
-void Terminal::show_failure(const std::string& message) {
-    // The next pass repaints the whole screen, so this may use any colours.
-    screen_.set_colours(7, 0);
-    screen_.clear();
-    screen_.set_position(2, 3);
-    screen_.put_text(message.substr(0, kCols - 4));
-    screen_.set_position(4, 3);
-    screen_.put_text("Press any key to return to the menu.");
-    screen_.set_cursor_visible(false);
-    while (POLLKEY().empty()) AWAITKEY();
-}
 
 }  // namespace cemenu

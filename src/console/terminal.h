@@ -60,7 +60,6 @@ private:
     // whatever state the child left it in.
     void release();
     void reclaim();
-    void show_failure(const std::string& message);
     [[noreturn]] void hang_up();
 
     CommandInterpreter interpreter_;

@@ -36,3 +36,22 @@ TEST(Cp437, EveryCodeHasOneDistinctGlyph) {
 
 }  // namespace
 }  // namespace cemenu
+
+namespace cemenu {
+namespace {
+
+TEST(Cp437, Utf8TextComesBackAsCodePage437) {
+    struct Case {
+        std::string utf8, cp437;
+    };
+    const Case cases[] = {
+        {"plain /home/course", "plain /home/course"},
+        {"andré ñ ß ½ ╔═╗", "andr\x82 \xa4 \xe1 \xab \xc9\xcd\xbb"},
+        {"no glyph: € 日本", "no glyph: ? ??"},
+        {"broken: \xc3 \xff x", "broken: ? ? x"},
+    };
+    for (const Case& k : cases) EXPECT_EQ(cp437_from_utf8(k.utf8), k.cp437) << k.utf8;
+}
+
+}  // namespace
+}  // namespace cemenu

@@ -103,6 +103,7 @@ TEST(ChildPrograms, AViewerThatBreaksTheTerminalModesCannotBreakCemenu) {
     ASSERT_TRUE(t.wait_until([&] { return main_screen_whole(t); })) << t.screen_text();
     EXPECT_TRUE(pty::same_modes(cemenus_own, t.modes()));
     EXPECT_TRUE(t.cursor_visible());
+    EXPECT_TRUE(t.alternate_screen());
     // Application cursor keys are on again: the cursor key is one key.
     t.send(kUp);
     ASSERT_TRUE(t.wait_until([&] { return t.bells() == 1; }));

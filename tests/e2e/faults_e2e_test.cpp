@@ -9,21 +9,50 @@ namespace {
 
 TEST(Faults, SignalsFromOutsideEndCleanlyWith128PlusTheSignal) {
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-        for (bool at_title : {true, false}) {
+        for (const char* state : {"title", "picking", "confirming"}) {
             CourseFolder course;
             auto t = std::make_unique<pty::PtyTerminal>(cemenu_options(course.path()));
             const struct termios before = t->modes();
             ASSERT_TRUE(t->wait_until([&] { return title_shown(*t); }));
-            if (!at_title) {
-                t->send(" d");
+            if (state != std::string("title")) {
+                t->send(" ");
+                ASSERT_TRUE(t->wait_until([&] { return menu_waiting(*t); }));
+            }
+            if (state == std::string("confirming")) {
+                t->send("d");
                 ASSERT_TRUE(t->wait_until([&] { return confirming(*t, "D"); }));
             }
             kill(t->pid(), sig);
-            EXPECT_EQ(exit_code(t->wait_exit()), 128 + sig) << "signal " << sig;
+            EXPECT_EQ(exit_code(t->wait_exit()), 128 + sig) << "signal " << sig << " at " << state;
             EXPECT_TRUE(pty::same_modes(before, t->modes())) << "signal " << sig;
             EXPECT_FALSE(t->alternate_screen()) << "signal " << sig;
             EXPECT_TRUE(t->cursor_visible()) << "signal " << sig;
         }
+    }
+}
+
+TEST(Faults, ALoneEscIsKnownAfterTheEscapeDelay) {
+    struct Case {
+        const char* escdelay;
+        double at_least_ms, below_ms;
+    };
+    // The upper bounds only tell the delay from curses' one second; the benchmark
+    // measures it.
+    for (const Case& k : {Case{"", 10, 500}, Case{"250", 240, 900}}) {
+        CourseFolder course;
+        pty::Options o = cemenu_options(course.path());
+        o.env["ESCDELAY"] = k.escdelay;
+        auto t = start_at_menu(o);
+        t->send("b");
+        ASSERT_TRUE(t->wait_until([&] { return confirming(*t, "B"); }));
+        const auto start = pty::PtyTerminal::Clock::now();
+        t->send(kEsc);
+        ASSERT_TRUE(t->wait_until([&] { return menu_waiting(*t); }));
+        const double ms = std::chrono::duration<double, std::milli>(
+                              pty::PtyTerminal::Clock::now() - start)
+                              .count();
+        EXPECT_GE(ms, k.at_least_ms) << "ESCDELAY=" << k.escdelay;
+        EXPECT_LT(ms, k.below_ms) << "ESCDELAY=" << k.escdelay;
     }
 }
 
