@@ -70,7 +70,8 @@ double answer_ms(PtyTerminal& t, const std::string& key) {
     const std::size_t before = t.output_size();
     const auto start = Clock::now();
     t.send(key);
-    return time_until(t, [&] { return t.output_size() > before; }, start, 3000);
+    return time_until(
+        t, [&] { return t.output_size() > before; }, start, 3000);
 }
 
 void add_idle(Figures& f, PtyTerminal& t, int seconds) {
@@ -78,7 +79,8 @@ void add_idle(Figures& f, PtyTerminal& t, int seconds) {
     t.pump(seconds * 1000);
     const auto after = bench::cost_of(t.pid());
     f.add("idle CPU (ms)", after.cpu_ms - before.cpu_ms);
-    f.add("idle wake-ups", static_cast<double>(after.voluntary_switches - before.voluntary_switches));
+    f.add("idle wake-ups",
+          static_cast<double>(after.voluntary_switches - before.voluntary_switches));
 }
 
 bool check(double ms, const char* what, const PtyTerminal& t) {
@@ -91,7 +93,8 @@ bool check(double ms, const char* what, const PtyTerminal& t) {
 bool run_cemenu(Figures& f, const Settings& s) {
     const auto start = Clock::now();
     PtyTerminal t(base_options({CEMENU_BINARY}));
-    const double title_ms = time_until(t, [&] { return screens::title_shown(t); }, start);
+    const double title_ms = time_until(
+        t, [&] { return screens::title_shown(t); }, start);
     if (!check(title_ms, "the title", t)) return false;
     t.settle(100);
     f.add("start to first screen (ms)", title_ms);
@@ -101,7 +104,8 @@ bool run_cemenu(Figures& f, const Settings& s) {
     const std::size_t before_main = t.output_size();
     const auto key_at = Clock::now();
     t.send(" ");
-    const double main_ms = time_until(t, [&] { return screens::main_screen_whole(t); }, key_at);
+    const double main_ms = time_until(
+        t, [&] { return screens::main_screen_whole(t); }, key_at);
     if (!check(main_ms, "the main screen", t)) return false;
     t.settle(100);
     f.add("key to menu screen (ms)", main_ms);
@@ -112,14 +116,16 @@ bool run_cemenu(Figures& f, const Settings& s) {
     for (int i = 0; i < s.tries; ++i) {
         const std::string letter(1, "ABCDEFGHIJ"[i % 10]);
         f.add("key answer (ms)", answer_ms(t, std::string(1, static_cast<char>(letter[0] + 32))));
-        if (!check(time_until(t, [&] { return screens::confirming(t, letter); }, Clock::now()),
+        if (!check(time_until(
+                       t, [&] { return screens::confirming(t, letter); }, Clock::now()),
                    "the echo", t)) {
             return false;
         }
         t.settle(10);
         const auto esc_at = Clock::now();
         t.send(screens::kEsc);
-        const double esc = time_until(t, [&] { return screens::menu_waiting(t); }, esc_at);
+        const double esc = time_until(
+            t, [&] { return screens::menu_waiting(t); }, esc_at);
         if (!check(esc, "the redo", t)) return false;
         f.add("lone Esc to its effect (ms)", esc);
         t.settle(10);
@@ -127,13 +133,16 @@ bool run_cemenu(Figures& f, const Settings& s) {
 
     for (int i = 0; i < 5; ++i) {
         t.send("a");
-        if (!t.wait_until([&] { return screens::confirming(t, "A"); })) return check(-1, "the pick", t);
+        if (!t.wait_until([&] { return screens::confirming(t, "A"); }))
+            return check(-1, "the pick", t);
         t.send(screens::kEnter);
-        if (!t.wait_until([&] { return t.screen_text().find("VIEWER-DONE") != std::string::npos; })) {
+        if (!t.wait_until(
+                [&] { return t.screen_text().find("VIEWER-DONE") != std::string::npos; })) {
             return check(-1, "the viewer", t);
         }
         const auto done_at = Clock::now();
-        const double back = time_until(t, [&] { return screens::main_screen_whole(t); }, done_at);
+        const double back = time_until(
+            t, [&] { return screens::main_screen_whole(t); }, done_at);
         if (!check(back, "the repaint", t)) return false;
         f.add("viewer's end to menu repainted (ms)", back);
         t.settle(10);
@@ -178,7 +187,8 @@ bool run_peer(Figures& f, const std::string& path, const Settings& s) {
 
 bool run_raw_echo(Figures& f, const Settings& s) {
     PtyTerminal t(base_options({"/bin/sh", "-c", "stty raw -echo && printf ready && exec cat"}));
-    if (!t.wait_until([&] { return t.row_text(1).find("ready") != std::string::npos; })) return false;
+    if (!t.wait_until([&] { return t.row_text(1).find("ready") != std::string::npos; }))
+        return false;
     t.settle(50);
     for (int i = 0; i < s.tries; ++i) f.add("key answer (ms)", answer_ms(t, "x"));
     return true;
@@ -227,16 +237,19 @@ int main(int argc, char** argv) {
         for (const char* screen : {"first screen", "menu screen"}) {
             const std::string bytes = std::string(screen) + " bytes";
             if (!f.has(bytes)) continue;
-            f.add(std::string(screen) + " bytes / fewest", f.median(bytes) / f.median(std::string(screen) + " fewest bytes"));
+            f.add(std::string(screen) + " bytes / fewest",
+                  f.median(bytes) / f.median(std::string(screen) + " fewest bytes"));
         }
     }
 
-    std::printf("In a pseudo-terminal, 80x25, TERM=xterm-256color, LANG=C.UTF-8; %d runs, %d s idle, "
-                "%d key tries a run.\n",
-                s.runs, s.idle_seconds, s.tries);
-    std::printf("cemenu's first screen is its title, its menu screen the main screen; the peers'\n"
-                "first screen is their menu. Key answer: letter to echo (cemenu), cursor key\n"
-                "(peers), byte echoed (raw echo); time to the first byte of the answer.\n\n");
+    std::printf(
+        "In a pseudo-terminal, 80x25, TERM=xterm-256color, LANG=C.UTF-8; %d runs, %d s idle, "
+        "%d key tries a run.\n",
+        s.runs, s.idle_seconds, s.tries);
+    std::printf(
+        "cemenu's first screen is its title, its menu screen the main screen; the peers'\n"
+        "first screen is their menu. Key answer: letter to echo (cemenu), cursor key\n"
+        "(peers), byte echoed (raw echo); time to the first byte of the answer.\n\n");
     std::vector<std::string> names;
     for (const std::string& p : programs) {
         for (const std::string& n : figures[p].names()) {
@@ -246,7 +259,8 @@ int main(int argc, char** argv) {
     std::printf("| %-38s |", "figure (min / median)");
     for (const std::string& p : programs) std::printf(" %-19s |", p.c_str());
     std::printf("\n|%s|", std::string(40, '-').c_str());
-    for (std::size_t i = 0; i < programs.size(); ++i) std::printf("%s|", std::string(21, '-').c_str());
+    for (std::size_t i = 0; i < programs.size(); ++i)
+        std::printf("%s|", std::string(21, '-').c_str());
     std::printf("\n");
     for (const std::string& n : names) {
         std::printf("| %-38s |", n.c_str());
@@ -270,8 +284,9 @@ int main(int argc, char** argv) {
         for (std::size_t k = 0; k < f.names().size(); ++k) {
             const std::string& n = f.names()[k];
             char entry[256];
-            std::snprintf(entry, sizeof entry, "%s\"%s\":{\"min\":%.3f,\"median\":%.3f,\"max\":%.3f}",
-                          k ? "," : "", n.c_str(), f.min(n), f.median(n), f.max(n));
+            std::snprintf(entry, sizeof entry,
+                          "%s\"%s\":{\"min\":%.3f,\"median\":%.3f,\"max\":%.3f}", k ? "," : "",
+                          n.c_str(), f.min(n), f.median(n), f.max(n));
             json += entry;
         }
         json += "}";

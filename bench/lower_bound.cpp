@@ -8,17 +8,19 @@ namespace {
 
 using cemenu::pty::CellView;
 
-std::size_t digits(int n) { return std::to_string(n).size(); }
+std::size_t digits(int n) {
+    return std::to_string(n).size();
+}
 
 // "\e[" params "m": each changed attribute is one parameter.
 std::size_t colour_change(const CellView& from, const CellView& to) {
     std::size_t params = 0, length = 0;
-    auto param = [&](int value) {
-        length += (params++ ? 1 : 0) + digits(value);
-    };
+    auto param = [&](int value) { length += (params++ ? 1 : 0) + digits(value); };
     const bool blank = to.glyph == " " && !to.reverse;
     if (!blank && (from.foreground != to.foreground || from.bold != to.bold)) {
-        param(to.foreground < 0 ? 39 : to.foreground < 8 ? 30 + to.foreground : 90 + to.foreground - 8);
+        param(to.foreground < 0   ? 39
+              : to.foreground < 8 ? 30 + to.foreground
+                                  : 90 + to.foreground - 8);
         if (from.bold != to.bold) param(to.bold ? 1 : 22);
     }
     if (from.background != to.background) param(to.background < 0 ? 49 : 40 + to.background % 8);
@@ -34,7 +36,8 @@ bool same_look(const CellView& a, const CellView& b) {
 std::size_t paint_cost(const cemenu::pty::PtyTerminal& t, int clear_background) {
     CellView pen{" ", -1, clear_background, false, false};
     std::size_t bytes = 0;
-    if (clear_background != -1) bytes += colour_change(CellView{" ", -1, -1, false, false}, pen) + 4;
+    if (clear_background != -1)
+        bytes += colour_change(CellView{" ", -1, -1, false, false}, pen) + 4;
     int cursor_row = 1, cursor_col = 1;
     for (int row = 1; row <= t.rows(); ++row) {
         for (int col = 1; col <= t.cols(); ++col) {

@@ -48,9 +48,8 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     try {
         const cemenu::InterpreterSettings settings = cemenu::current_settings();
-        cemenu::Terminal terminal([&settings](const std::string& line) {
-            return cemenu::interpret(line, settings);
-        });
+        cemenu::Terminal terminal(
+            [&settings](const std::string& line) { return cemenu::interpret(line, settings); });
         try {
             cemenu::run_program(terminal);
         } catch (const cemenu::ProgramExit& exit) {

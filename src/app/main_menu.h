@@ -23,16 +23,9 @@ inline constexpr std::array<std::string_view, 11> ENTRIES = {
 
 // The command line of each choice but the last, which quits.
 inline constexpr std::array<std::string_view, 10> COMMANDS = {
-    "BROWSE INSTRUCT.DOC",
-    "BROWSE NEWFED.DOC",
-    "BROWSE NEWSTATE.DOC",
-    "BROWSE SCHED_A.DOC",
-    "BROWSE SCHED_B.DOC",
-    "BROWSE SCHED_C.DOC",
-    "BROWSE SCHED_D.DOC",
-    "BROWSE 4562.DOC",
-    "BROWSE TESTS.DOC",
-    "TYPE TESTS.DOC >PRN",
+    "BROWSE INSTRUCT.DOC", "BROWSE NEWFED.DOC",   "BROWSE NEWSTATE.DOC", "BROWSE SCHED_A.DOC",
+    "BROWSE SCHED_B.DOC",  "BROWSE SCHED_C.DOC",  "BROWSE SCHED_D.DOC",  "BROWSE 4562.DOC",
+    "BROWSE TESTS.DOC",    "TYPE TESTS.DOC >PRN",
 };
 
 // Paints the blue header and notice bars, and the clock text at column 70.

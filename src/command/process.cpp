@@ -27,8 +27,8 @@ constexpr int kGraceSeconds = 3;
 
 // In the child, before exec: only async-signal-safe calls.
 void reset_signals() {
-    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCHLD, SIGPIPE,
-                    SIGTTIN, SIGTTOU}) {
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCHLD, SIGPIPE, SIGTTIN,
+                    SIGTTOU}) {
         signal(sig, SIG_DFL);
     }
     sigset_t none;
@@ -57,7 +57,7 @@ public:
         sigemptyset(&meant_for_child);
         sigaddset(&meant_for_child, SIGINT);
         sigaddset(&meant_for_child, SIGQUIT);
-        const struct timespec now {0, 0};
+        const struct timespec now { 0, 0 };
         while (sigtimedwait(&meant_for_child, nullptr, &now) > 0) {
         }
         sigaction(SIGINT, &old_int_, nullptr);
@@ -75,7 +75,8 @@ private:
         sigemptyset(&action.sa_mask);
         sigaction(sig, &action, &old);
     }
-    struct sigaction old_int_ {}, old_quit_ {}, old_tstp_ {};
+    struct sigaction old_int_ {
+    }, old_quit_{}, old_tstp_{};
     sigset_t old_mask_{};
 };
 
@@ -187,7 +188,9 @@ int wait_for_child(pid_t child) {
             return 0;  // not our child any more: nothing to wait for
         }
         siginfo_t info{};
-        struct timespec grace {1, 0};
+        struct timespec grace {
+            1, 0
+        };
         const int sig = sigtimedwait(&wake, &info, ending != 0 ? &grace : nullptr);
         if (sig == SIGTERM || sig == SIGHUP) {
             if (ending == 0) {

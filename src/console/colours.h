@@ -12,8 +12,8 @@ constexpr int ansi_from_pc(int pc) {
 struct TerminalColour {
     int foreground;  // ANSI number, -1 for the terminal's default
     int background;
-    bool bold;       // stands in for a bright foreground
-    bool reverse;    // stands in for a coloured background on a mono terminal
+    bool bold;     // stands in for a bright foreground
+    bool reverse;  // stands in for a coloured background on a mono terminal
 };
 
 // How a PC colour pair shows on a terminal with `colours` colours (0 for

@@ -9,21 +9,32 @@ constexpr char kEsc = '\x1b';
 // Longer than any key sends; a runaway sequence is cut here.
 constexpr std::size_t kMaxSequence = 32;
 
-std::uint8_t byte_at(const std::string& s, std::size_t i) { return static_cast<std::uint8_t>(s[i]); }
+std::uint8_t byte_at(const std::string& s, std::size_t i) {
+    return static_cast<std::uint8_t>(s[i]);
+}
 
 // The character printed on a keypad key that sends ESC O x in
 // application keypad mode; 0 for the other ESC O x keys.
 char keypad_character(char final) {
     switch (final) {
-        case 'M': return '\r';
-        case 'j': return '*';
-        case 'k': return '+';
-        case 'l': return ',';
-        case 'm': return '-';
-        case 'n': return '.';
-        case 'o': return '/';
-        case 'X': return '=';
-        default: return (final >= 'p' && final <= 'y') ? static_cast<char>('0' + (final - 'p')) : 0;
+        case 'M':
+            return '\r';
+        case 'j':
+            return '*';
+        case 'k':
+            return '+';
+        case 'l':
+            return ',';
+        case 'm':
+            return '-';
+        case 'n':
+            return '.';
+        case 'o':
+            return '/';
+        case 'X':
+            return '=';
+        default:
+            return (final >= 'p' && final <= 'y') ? static_cast<char>('0' + (final - 'p')) : 0;
     }
 }
 

@@ -28,8 +28,14 @@ public:
     std::string POLLKEY() override;
     void AWAITKEY() override;
     void SOUNDBEEP() override { ++beeps_; }
-    std::string DATETEXT() override { ++clock_reads_; return date_; }
-    std::string TIMETEXT() override { ++clock_reads_; return time_; }
+    std::string DATETEXT() override {
+        ++clock_reads_;
+        return date_;
+    }
+    std::string TIMETEXT() override {
+        ++clock_reads_;
+        return time_;
+    }
     void RUNCOMMAND(std::string_view command_line) override;
 
     void set_clock(std::string date, std::string time);

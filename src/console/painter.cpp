@@ -17,14 +17,21 @@ constexpr int kMinRows = 24;
 // (curses falls back to + - | where the terminal has none).
 chtype line_drawing(std::uint8_t glyph) {
     switch (glyph) {
-        case 186: return ACS_VLINE;
+        case 186:
+            return ACS_VLINE;
         case 196:
-        case 205: return ACS_HLINE;
-        case 201: return ACS_ULCORNER;
-        case 187: return ACS_URCORNER;
-        case 200: return ACS_LLCORNER;
-        case 188: return ACS_LRCORNER;
-        default: return (glyph >= 0x20 && glyph < 0x7F) ? glyph : '?';
+        case 205:
+            return ACS_HLINE;
+        case 201:
+            return ACS_ULCORNER;
+        case 187:
+            return ACS_URCORNER;
+        case 200:
+            return ACS_LLCORNER;
+        case 188:
+            return ACS_LRCORNER;
+        default:
+            return (glyph >= 0x20 && glyph < 0x7F) ? glyph : '?';
     }
 }
 
@@ -32,7 +39,9 @@ chtype line_drawing(std::uint8_t glyph) {
 
 Painter::Painter(bool utf8) : utf8_(utf8) {}
 
-bool Painter::window_too_small() const { return COLS < kCols || LINES < kMinRows; }
+bool Painter::window_too_small() const {
+    return COLS < kCols || LINES < kMinRows;
+}
 
 const Painter::Look& Painter::look_of(const Cell& cell) {
     const int fg = cell.foreground > 15 ? 16 : cell.foreground;
@@ -126,8 +135,8 @@ void Painter::paint_notice() {
     erase();
     painted_.reset();
     placement_.reset();
-    const std::string first = "cemenu needs a window of at least " + std::to_string(kCols) +
-                              " x " + std::to_string(kMinRows) + ";";
+    const std::string first = "cemenu needs a window of at least " + std::to_string(kCols) + " x " +
+                              std::to_string(kMinRows) + ";";
     const std::string second =
         "this one is " + std::to_string(COLS) + " x " + std::to_string(LINES) + ".";
     attrset(A_NORMAL);

@@ -42,7 +42,7 @@ private:
 
     bool utf8_;
     bool invalidated_ = true;
-    int cursor_shown_ = -1;  // what curses last set: -1 unknown
+    int cursor_shown_ = -1;          // what curses last set: -1 unknown
     std::optional<Screen> painted_;  // what curses holds, if it holds the model
     std::optional<Placement> placement_;
     // One look a colour pair: 16 foregrounds and 8 backgrounds, and unset.

@@ -20,9 +20,9 @@ void Screen::put_text(std::string_view text) {
     // Text past column 80 is dropped: the screen neither wraps nor scrolls.
     for (char c : text) {
         if (col_ <= kCols) {
-            cells_[index(row_, col_)] = Cell{static_cast<std::uint8_t>(c),
-                                             static_cast<std::uint8_t>(foreground_),
-                                             static_cast<std::uint8_t>(background_)};
+            cells_[index(row_, col_)] =
+                Cell{static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(foreground_),
+                     static_cast<std::uint8_t>(background_)};
         }
         col_ = std::min(col_ + 1, kCols + 1);
     }
@@ -37,17 +37,20 @@ void Screen::put_line(std::string_view text) {
 }
 
 void Screen::clear() {
-    cells_.fill(Cell{' ', static_cast<std::uint8_t>(foreground_),
-                     static_cast<std::uint8_t>(background_)});
+    cells_.fill(
+        Cell{' ', static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)});
 }
 
 std::string Screen::text_at(int row, int col, int length) const {
     std::string out;
-    for (int c = col; c < col + length && c <= kCols; ++c) append_utf8(out, cp437_glyph(at(row, c).glyph));
+    for (int c = col; c < col + length && c <= kCols; ++c)
+        append_utf8(out, cp437_glyph(at(row, c).glyph));
     return out;
 }
 
-std::string Screen::row_text(int row) const { return text_at(row, 1, kCols); }
+std::string Screen::row_text(int row) const {
+    return text_at(row, 1, kCols);
+}
 
 std::string Screen::glyphs() const {
     std::string out;
@@ -73,7 +76,11 @@ std::string picture(const Screen& screen, std::uint8_t Cell::*field) {
 }
 }  // namespace
 
-std::string Screen::foregrounds() const { return picture(*this, &Cell::foreground); }
-std::string Screen::backgrounds() const { return picture(*this, &Cell::background); }
+std::string Screen::foregrounds() const {
+    return picture(*this, &Cell::foreground);
+}
+std::string Screen::backgrounds() const {
+    return picture(*this, &Cell::background);
+}
 
 }  // namespace cemenu

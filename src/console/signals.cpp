@@ -25,7 +25,9 @@ void on_ending(int sig) {
     if (g_exit_signal == 0) g_exit_signal = sig;
 }
 
-void on_resize(int) { g_resized = 1; }
+void on_resize(int) {
+    g_resized = 1;
+}
 
 void on_crash(int sig) {
     // Only async-signal-safe calls here.
@@ -67,10 +69,16 @@ void install() {
     for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) handle(sig, on_crash, SA_RESETHAND);
 }
 
-const sigset_t& sleep_mask() { return g_sleep_mask; }
-const sigset_t& ending_signals() { return g_ending; }
+const sigset_t& sleep_mask() {
+    return g_sleep_mask;
+}
+const sigset_t& ending_signals() {
+    return g_ending;
+}
 
-int exit_signal() { return g_exit_signal; }
+int exit_signal() {
+    return g_exit_signal;
+}
 
 bool take_resize() {
     const bool resized = g_resized != 0;

@@ -22,7 +22,9 @@ namespace {
 // a terminal arrive in one write; curses' one second is for 1980s links.
 constexpr int kDefaultEscapeDelayMs = 25;
 
-bool capability_present(const char* s) { return s != nullptr && s != reinterpret_cast<char*>(-1); }
+bool capability_present(const char* s) {
+    return s != nullptr && s != reinterpret_cast<char*>(-1);
+}
 
 std::string capability(const char* name) {
     const char* s = tigetstr(name);
@@ -108,7 +110,9 @@ Terminal::Terminal(CommandInterpreter interpreter)
                                capability("rmcup"));
 }
 
-Terminal::~Terminal() { restore(); }
+Terminal::~Terminal() {
+    restore();
+}
 
 void Terminal::restore() {
     if (!active_) return;
@@ -141,11 +145,15 @@ void Terminal::resize() {
     painter_.invalidate();
 }
 
-void Terminal::hang_up() { throw ProgramExit{128 + SIGHUP}; }
+void Terminal::hang_up() {
+    throw ProgramExit{128 + SIGHUP};
+}
 
 void Terminal::read_input() {
     for (;;) {
-        struct pollfd input {STDIN_FILENO, POLLIN, 0};
+        struct pollfd input {
+            STDIN_FILENO, POLLIN, 0
+        };
         if (poll(&input, 1, 0) <= 0) return;
         if (input.revents & (POLLERR | POLLNVAL)) hang_up();
         if (!(input.revents & POLLIN)) {
@@ -202,7 +210,9 @@ void Terminal::AWAITKEY() {
         timeout.tv_nsec = static_cast<long>(ns % 1000000000);
         limit = &timeout;
     }
-    struct pollfd input {STDIN_FILENO, POLLIN, 0};
+    struct pollfd input {
+        STDIN_FILENO, POLLIN, 0
+    };
     const int ready = ppoll(&input, 1, limit, &signals::sleep_mask());
     if (ready > 0 && (input.revents & (POLLERR | POLLNVAL))) hang_up();
     if (ready > 0 && (input.revents & POLLHUP) && !(input.revents & POLLIN)) hang_up();
@@ -210,11 +220,17 @@ void Terminal::AWAITKEY() {
 
 // The beep goes out with the next refresh, in order with what was drawn
 // before it.
-void Terminal::SOUNDBEEP() { ++pending_beeps_; }
+void Terminal::SOUNDBEEP() {
+    ++pending_beeps_;
+}
 
 // Both fit between columns 70 and 80: 10 and 8 characters.
-std::string Terminal::DATETEXT() { return clock_text("%m/%d/%Y"); }
-std::string Terminal::TIMETEXT() { return clock_text("%H:%M:%S"); }
+std::string Terminal::DATETEXT() {
+    return clock_text("%m/%d/%Y");
+}
+std::string Terminal::TIMETEXT() {
+    return clock_text("%H:%M:%S");
+}
 
 void Terminal::release() {
     flush();
@@ -231,9 +247,10 @@ void Terminal::reclaim() {
     reader_.clear();
     pending_since_.reset();
     if (!keypad_on_.empty()) putp(keypad_on_.c_str());
-    // The next refresh sees curses was suspended: it re-enters the full
-    // screen mode and, invalidated, redraws every cell.
-    painter_.invalidate();
+    // The window may have changed size while the child had it. The next
+    // refresh sees curses was suspended: it re-enters the full screen mode
+    // and, invalidated, redraws every cell.
+    resize();
 }
 
 void Terminal::RUNCOMMAND(std::string_view command_line) {
@@ -248,6 +265,5 @@ void Terminal::RUNCOMMAND(std::string_view command_line) {
     reclaim();
     if (!failure.empty()) show_failure(*this, failure);
 }
-
 
 }  // namespace cemenu

@@ -34,7 +34,8 @@ Layout lay_out(std::span<const std::string_view> entries) {
     layout.prompt_line = " ";
     std::size_t longest = 0;
     for (std::string_view entry : entries) {
-        if (entry.empty()) throw std::invalid_argument("menu: an entry is empty, so it has no letter");
+        if (entry.empty())
+            throw std::invalid_argument("menu: an entry is empty, so it has no letter");
         const std::string letter = UPPER(entry.substr(0, 1));
         layout.keys += letter;
         layout.prompt_line += letter + "  ";

@@ -23,24 +23,28 @@ std::string expected_title_glyphs() {
     rows[4] = margin + repeat("║", 6) + "╔" + repeat("═", 53) + "╗" + repeat("║", 6);
     const std::string side = repeat("║", 7);
     const char* block[] = {
-        nullptr, nullptr, nullptr,                   // rows 6-8
-        "                                     ",     // 9
-        nullptr,                                     // 10 is never written
-        "     CONTINUING EDUCATION COURSE     ",     // 11
-        "  FOR TAX PREPARER'S & INTERVIEWERS  ",     // 12
-        "  16 HOURS FED / 4 HOURS CALIFORNIA  ",     // 13
-        "  STATE REG. COURSE #4716-5-81-2293  ",     // 14
-        "                                     ",     // 15
-        nullptr,                                     // 16
-        "           1995 VERSION 3.0          ",     // 17
-        nullptr,                                     // 18
-        "   COURSE MATERIALS FOR HOME STUDY   ",     // 19
-        nullptr, nullptr,                            // 20-21
+        nullptr,
+        nullptr,
+        nullptr,                                  // rows 6-8
+        "                                     ",  // 9
+        nullptr,                                  // 10 is never written
+        "     CONTINUING EDUCATION COURSE     ",  // 11
+        "  FOR TAX PREPARER'S & INTERVIEWERS  ",  // 12
+        "  16 HOURS FED / 4 HOURS CALIFORNIA  ",  // 13
+        "  STATE REG. COURSE #4716-5-81-2293  ",  // 14
+        "                                     ",  // 15
+        nullptr,                                  // 16
+        "           1995 VERSION 3.0          ",  // 17
+        nullptr,                                  // 18
+        "   COURSE MATERIALS FOR HOME STUDY   ",  // 19
+        nullptr,
+        nullptr,  // 20-21
     };
     for (int row = 6; row <= 21; ++row) {
         const char* text = block[row - 6];
-        const std::string inside = text == nullptr ? std::string(53, ' ')
-                                                   : std::string(8, ' ') + text + std::string(8, ' ');
+        const std::string inside = text == nullptr
+                                       ? std::string(53, ' ')
+                                       : std::string(8, ' ') + text + std::string(8, ' ');
         rows[static_cast<std::size_t>(row - 1)] = margin + side + inside + side;
     }
     rows[21] = margin + repeat("║", 6) + "╚" + repeat("═", 53) + "╝" + repeat("║", 6);

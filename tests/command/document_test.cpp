@@ -53,7 +53,10 @@ TEST(DecodeDocument, DosTextBecomesUtf8WithUnixLineEnds) {
         {"box glyphs", "\xc9\xcd\xbb\r\n\xba \xba\r\n\xc8\xcd\xbc", "╔═╗\n║ ║\n╚═╝"},
         {"accents and symbols", "caf\x82 \x9c\x9d \xe1 \xf8 \xab", "café £¥ ß ° ½"},
         {"final Ctrl-Z dropped", "end\r\n\x1a", "end\n"},
-        {"Ctrl-Z inside kept as its glyph", "a\x1a" "b\x82", "a→bé"},
+        {"Ctrl-Z inside kept as its glyph",
+         "a\x1a"
+         "b\x82",
+         "a→bé"},
         {"tabs and form feeds stay", "a\tb\fc", "a\tb\fc"},
         {"a lone CR stays", "a\rb", "a\rb"},
         {"valid UTF-8 passes as it is", "caf\xc3\xa9 \xe2\x95\x94\r\n", "café ╔\n"},
@@ -76,9 +79,9 @@ TEST(DecodeDocument, EveryCode437ByteDecodesToOneCharacter) {
 TEST(ValidUtf8, RejectsWhatIsNotUtf8) {
     EXPECT_TRUE(valid_utf8("ascii"));
     EXPECT_TRUE(valid_utf8("\xf0\x9f\x98\x80"));
-    EXPECT_FALSE(valid_utf8("\xc3"));            // cut off
-    EXPECT_FALSE(valid_utf8("\xc0\xaf"));        // overlong
-    EXPECT_FALSE(valid_utf8("\xed\xa0\x80"));    // surrogate
+    EXPECT_FALSE(valid_utf8("\xc3"));              // cut off
+    EXPECT_FALSE(valid_utf8("\xc0\xaf"));          // overlong
+    EXPECT_FALSE(valid_utf8("\xed\xa0\x80"));      // surrogate
     EXPECT_FALSE(valid_utf8("\xf4\x90\x80\x80"));  // past U+10FFFF
     EXPECT_FALSE(valid_utf8("\x82"));
 }

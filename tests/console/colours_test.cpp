@@ -32,8 +32,10 @@ TEST(Colours, BrightForegroundsAreBrightOnSixteenColoursAndBoldOnEight) {
     };
     for (const Case& k : cases) {
         const TerminalColour got = terminal_colour(k.fg, k.bg, k.colours);
-        EXPECT_EQ(got.foreground, k.expected.foreground) << k.fg << "/" << k.bg << " on " << k.colours;
-        EXPECT_EQ(got.background, k.expected.background) << k.fg << "/" << k.bg << " on " << k.colours;
+        EXPECT_EQ(got.foreground, k.expected.foreground)
+            << k.fg << "/" << k.bg << " on " << k.colours;
+        EXPECT_EQ(got.background, k.expected.background)
+            << k.fg << "/" << k.bg << " on " << k.colours;
         EXPECT_EQ(got.bold, k.expected.bold) << k.fg << "/" << k.bg << " on " << k.colours;
         EXPECT_EQ(got.reverse, k.expected.reverse) << k.fg << "/" << k.bg << " on " << k.colours;
     }

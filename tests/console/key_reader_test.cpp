@@ -55,7 +55,11 @@ TEST(KeyReader, SplitsBytesIntoKeys) {
         {"Linux console F1", "\x1b[[Aa", {"\x1b[[A", "a"}},
         {"keypad Enter in application mode", "\x1bOM", {"\r"}},
         {"keypad digit and minus", "\x1bOr\x1bOm", {"2", "-"}},
-        {"Alt with a letter", "\x1b" "a", {"\x1b" "a"}},
+        {"Alt with a letter",
+         "\x1b"
+         "a",
+         {"\x1b"
+          "a"}},
         {"Alt with an accented letter", "\x1b\xc3\xa9", {"\x1b\xc3\xa9"}},
         {"control keys are keys", "\x03\x1a\x1c", {"\x03", "\x1a", "\x1c"}},
         {"UTF-8 characters", "\xc3\xa9\xe2\x82\xac", {"\xc3\xa9", "\xe2\x82\xac"}},

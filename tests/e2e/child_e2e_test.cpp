@@ -15,7 +15,9 @@ char process_state(pid_t pid) {
     return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
 }
 
-bool gone(pid_t pid) { return kill(pid, 0) != 0 || process_state(pid) == 'Z'; }
+bool gone(pid_t pid) {
+    return kill(pid, 0) != 0 || process_state(pid) == 'Z';
+}
 
 pid_t standin_pid(const CourseFolder& course, pty::PtyTerminal& t) {
     t.wait_until([&] { return !course.read("standin.pid").empty(); });

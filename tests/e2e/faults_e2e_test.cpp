@@ -48,9 +48,9 @@ TEST(Faults, ALoneEscIsKnownAfterTheEscapeDelay) {
         const auto start = pty::PtyTerminal::Clock::now();
         t->send(kEsc);
         ASSERT_TRUE(t->wait_until([&] { return menu_waiting(*t); }));
-        const double ms = std::chrono::duration<double, std::milli>(
-                              pty::PtyTerminal::Clock::now() - start)
-                              .count();
+        const double ms =
+            std::chrono::duration<double, std::milli>(pty::PtyTerminal::Clock::now() - start)
+                .count();
         EXPECT_GE(ms, k.at_least_ms) << "ESCDELAY=" << k.escdelay;
         EXPECT_LT(ms, k.below_ms) << "ESCDELAY=" << k.escdelay;
     }

@@ -48,7 +48,8 @@ TEST(MainScreenOnATerminal, EachDocumentGoesToTheViewerAndTheScreenComesBack) {
     t->send("j");
     ASSERT_TRUE(t->wait_until([&] { return confirming(*t, "J"); }));
     t->send(kEnter);
-    ASSERT_TRUE(t->wait_until([&] { return course.read("standin.args") == "lp\n-s\n-t\nTESTS.DOC\n"; }));
+    ASSERT_TRUE(
+        t->wait_until([&] { return course.read("standin.args") == "lp\n-s\n-t\nTESTS.DOC\n"; }));
     ASSERT_TRUE(t->wait_until([&] { return main_screen_whole(*t); })) << t->screen_text();
 }
 
@@ -89,7 +90,8 @@ TEST(MainScreenOnATerminal, TheRealViewerShowsBoxGlyphsAndQuitsBackToTheMenu) {
     ASSERT_TRUE(t->wait_until([&] { return main_screen_whole(*t); })) << t->screen_text();
     // Every cell of the main screen is back, outside the menu too.
     for (int row : {6, 19, 22, 24, 25}) {
-        for (int col : {1, 10, 70, 80}) EXPECT_EQ(t->cell(row, col).background, 7) << row << "," << col;
+        for (int col : {1, 10, 70, 80})
+            EXPECT_EQ(t->cell(row, col).background, 7) << row << "," << col;
     }
 }
 

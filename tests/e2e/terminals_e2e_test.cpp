@@ -5,11 +5,11 @@ namespace {
 
 struct TerminalCase {
     const char* term;
-    int border_fg;      // palette index of the bright white border
-    bool border_bold;   // bold standing in for bright
+    int border_fg;     // palette index of the bright white border
+    bool border_bold;  // bold standing in for bright
     int border_bg;
     bool border_reverse;
-    int white_bg;       // the main screen's white
+    int white_bg;  // the main screen's white
 };
 
 std::unique_ptr<pty::PtyTerminal> start_title(const CourseFolder& course, const char* term,
@@ -19,7 +19,8 @@ std::unique_ptr<pty::PtyTerminal> start_title(const CourseFolder& course, const 
     o.env["LANG"] = lang;
     auto t = std::make_unique<pty::PtyTerminal>(o);
     EXPECT_TRUE(t->wait_until([&] { return t->text_at(24, 29, 24) == " Press any key to start "; }))
-        << term << "\n" << t->screen_text();
+        << term << "\n"
+        << t->screen_text();
     t->settle();
     return t;
 }
@@ -32,7 +33,7 @@ TEST(Terminals, ColoursMapOnEveryKindOfTerminal) {
         {"screen", 7, true, kBlue, false, 7},  // no background colour erase
         {"tmux-256color", 15, false, kBlue, false, 7},
         {"linux", 7, true, kBlue, false, 7},
-        {"vt100", -1, true, -1, true, -1},     // no colours: reverse video
+        {"vt100", -1, true, -1, true, -1},  // no colours: reverse video
     };
     for (const TerminalCase& k : cases) {
         CourseFolder course;
@@ -46,15 +47,18 @@ TEST(Terminals, ColoursMapOnEveryKindOfTerminal) {
 
         t->send(" ");
         ASSERT_TRUE(t->wait_until([&] { return main_screen_whole(*t); })) << k.term << "\n"
-                                                                           << t->screen_text();
+                                                                          << t->screen_text();
         t->settle();
         // Every cell of the white screen is white, bars blue (or reversed).
-        for (const auto& [row, col] : {std::pair{4, 1}, {22, 80}, {24, 40}, {25, 1}, {25, 80}, {7, 70}}) {
-            EXPECT_EQ(t->cell(row, col).background, k.white_bg) << k.term << " " << row << "," << col;
+        for (const auto& [row, col] :
+             {std::pair{4, 1}, {22, 80}, {24, 40}, {25, 1}, {25, 80}, {7, 70}}) {
+            EXPECT_EQ(t->cell(row, col).background, k.white_bg)
+                << k.term << " " << row << "," << col;
             EXPECT_FALSE(t->cell(row, col).reverse) << k.term << " " << row << "," << col;
         }
         for (const auto& [row, col] : {std::pair{1, 1}, {2, 60}, {23, 80}}) {
-            EXPECT_EQ(t->cell(row, col).background, k.border_bg) << k.term << " " << row << "," << col;
+            EXPECT_EQ(t->cell(row, col).background, k.border_bg)
+                << k.term << " " << row << "," << col;
             EXPECT_EQ(t->cell(row, col).reverse, k.border_reverse) << k.term;
         }
         t->send("q\r");

@@ -1,6 +1,6 @@
-#include "e2e.h"
-
 #include <fcntl.h>
+
+#include "e2e.h"
 
 namespace cemenu::e2e {
 namespace {
@@ -28,11 +28,22 @@ TEST(TitleOnATerminal, ShowsTheLayeredBorderInBrightWhiteOnBlue) {
         int fg, bg;
     };
     const Expect cells[] = {
-        {3, 7, 15, kBlue},   {24, 73, 15, kBlue}, {12, 13, 15, kBlue}, {11, 22, 15, kBlue},
-        {15, 58, 15, kBlue}, {17, 22, 15, 0},     {19, 58, 15, 0},     {24, 29, 15, 0},
-        {24, 52, 15, 0},     {24, 28, 15, kBlue}, {24, 53, 15, kBlue},
+        {3, 7, 15, kBlue},
+        {24, 73, 15, kBlue},
+        {12, 13, 15, kBlue},
+        {11, 22, 15, kBlue},
+        {15, 58, 15, kBlue},
+        {17, 22, 15, 0},
+        {19, 58, 15, 0},
+        {24, 29, 15, 0},
+        {24, 52, 15, 0},
+        {24, 28, 15, kBlue},
+        {24, 53, 15, kBlue},
         // Never written: the terminal's own colours.
-        {1, 1, -1, -1},      {10, 30, -1, -1},    {25, 80, -1, -1},    {16, 40, -1, -1},
+        {1, 1, -1, -1},
+        {10, 30, -1, -1},
+        {25, 80, -1, -1},
+        {16, 40, -1, -1},
     };
     for (const Expect& e : cells) {
         const pty::CellView c = t.cell(e.row, e.col);
@@ -70,9 +81,10 @@ TEST(TitleOnATerminal, RefusesWhatIsNotAUsableTerminalWithoutAnEscapeCode) {
         const char* term;
         const char* message;
     };
-    for (const Case& k : {Case{"dumb", "cemenu: this terminal cannot move its cursor (TERM=dumb)"},
-                          Case{"no-such-terminal", "cemenu: unknown terminal type (TERM=no-such-terminal)"},
-                          Case{"", "cemenu: TERM is not set, so the terminal type is unknown"}}) {
+    for (const Case& k :
+         {Case{"dumb", "cemenu: this terminal cannot move its cursor (TERM=dumb)"},
+          Case{"no-such-terminal", "cemenu: unknown terminal type (TERM=no-such-terminal)"},
+          Case{"", "cemenu: TERM is not set, so the terminal type is unknown"}}) {
         pty::Options o = cemenu_options();
         o.env["TERM"] = k.term;
         o.argv = {"/bin/sh", "-c", std::string(CEMENU_BINARY) + " 2>&1; echo \"exit=$?\""};
@@ -81,8 +93,10 @@ TEST(TitleOnATerminal, RefusesWhatIsNotAUsableTerminalWithoutAnEscapeCode) {
         EXPECT_EQ(t.output(), std::string(k.message) + "\r\nexit=1\r\n") << k.term;
     }
     // Not on a terminal at all.
-    const std::string command = std::string(CEMENU_BINARY) + " </dev/null 2>&1 >/tmp/cemenu-out-$$; "
-                                "echo \"exit=$?\"; wc -c </tmp/cemenu-out-$$; rm -f /tmp/cemenu-out-$$";
+    const std::string command =
+        std::string(CEMENU_BINARY) +
+        " </dev/null 2>&1 >/tmp/cemenu-out-$$; "
+        "echo \"exit=$?\"; wc -c </tmp/cemenu-out-$$; rm -f /tmp/cemenu-out-$$";
     FILE* p = popen(command.c_str(), "r");
     ASSERT_NE(p, nullptr);
     char buffer[512] = {};
@@ -126,7 +140,8 @@ TEST(CommandLine, HelpAndVersionAnswerAndAnythingElseIsRefused) {
         const Outcome refused = run_with(args);
         EXPECT_EQ(refused.status, 2) << args;
         EXPECT_EQ(refused.out, "") << args;
-        EXPECT_EQ(refused.err, "cemenu: takes no arguments\nusage: cemenu [--help | --version]\n") << args;
+        EXPECT_EQ(refused.err, "cemenu: takes no arguments\nusage: cemenu [--help | --version]\n")
+            << args;
     }
 }
 

@@ -33,7 +33,8 @@ TEST(Windows, ALargerWindowShowsTheScreenCentredInDefaultColours) {
     // The main screen's white stops at the 80x25 area.
     EXPECT_EQ(t.cell(3 + 1, 10 + 1).background, kBlue);
     EXPECT_EQ(t.cell(3 + 25, 10 + 80).background, 7);
-    for (const auto& [row, col] : {std::pair{1, 1}, {3, 50}, {29, 50}, {31, 100}, {15, 10}, {15, 91}}) {
+    for (const auto& [row, col] :
+         {std::pair{1, 1}, {3, 50}, {29, 50}, {31, 100}, {15, 10}, {15, 91}}) {
         EXPECT_EQ(t.cell(row, col).background, -1) << row << "," << col;
         EXPECT_EQ(t.cell(row, col).glyph, " ") << row << "," << col;
     }

@@ -44,16 +44,22 @@ std::vector<std::string> expected_menu_rows(char echo, bool message) {
     rows[4] = margin + inside("  " + repeat("─", 40), 42);
     rows[5] = margin + inside("", 0);
     const char* entries[] = {
-        "A)   Tax Course Instructions",          "B)   New Tax Laws - Federal",
-        "C)   New Tax Laws - State",             "D)   Schedule A - Itemized Deductions",
-        "E)   Schedule B - Interest & Dividends", "F)   Schedule C - Business Income",
-        "G)   Schedule D - Capital Gains & Losses", "H)   Schedule 4562 - Depreciation",
-        "I)   View Tests",                       "J)   Print Tests",
+        "A)   Tax Course Instructions",
+        "B)   New Tax Laws - Federal",
+        "C)   New Tax Laws - State",
+        "D)   Schedule A - Itemized Deductions",
+        "E)   Schedule B - Interest & Dividends",
+        "F)   Schedule C - Business Income",
+        "G)   Schedule D - Capital Gains & Losses",
+        "H)   Schedule 4562 - Depreciation",
+        "I)   View Tests",
+        "J)   Print Tests",
         "Q)   Quit to DOS",
     };
     for (int i = 0; i < 11; ++i) {
         const std::string text = std::string("  ") + entries[i];
-        rows[static_cast<std::size_t>(6 + i)] = margin + inside(text, static_cast<int>(text.size()));
+        rows[static_cast<std::size_t>(6 + i)] =
+            margin + inside(text, static_cast<int>(text.size()));
     }
     rows[17] = margin + inside("  " + repeat("─", 40), 42);
     rows[18] = margin + inside("", 0);
@@ -108,7 +114,8 @@ TEST(Menu, EscErasesTheEchoAndTheMessageAndWaitsAtTheEchoCellAgain) {
     ASSERT_EQ(c.seen.size(), 4u);
     const Screen& after_redo = c.seen[2];
     const std::string expected = test::glyph_picture(expected_menu_rows(' ', false));
-    EXPECT_EQ(after_redo.glyphs(), expected) << test::first_difference(expected, after_redo.glyphs());
+    EXPECT_EQ(after_redo.glyphs(), expected)
+        << test::first_difference(expected, after_redo.glyphs());
     EXPECT_EQ(after_redo.row(), 20);
     EXPECT_EQ(after_redo.col(), 57);
     EXPECT_TRUE(after_redo.cursor_visible());
@@ -128,9 +135,13 @@ TEST(Menu, KeyDialogues) {
         {"lower case picks its capital", {"j", "\r"}, 10, 0},
         {"polls that find nothing are ignored", {"", "", "g", "", "\r"}, 7, 0},
         {"keys that are no letter beep while picking",
-         {"1", "\r", "\x1b", "\x1b[A", "\x1bOB", "z", "\xc3\xa9", " ", "b", "\r"}, 2, 8},
+         {"1", "\r", "\x1b", "\x1b[A", "\x1bOB", "z", "\xc3\xa9", " ", "b", "\r"},
+         2,
+         8},
         {"every key but Enter and Esc beeps while confirming",
-         {"c", "x", "C", "q", "\x1b[B", "\n", "\x1bOA", "\r"}, 3, 6},
+         {"c", "x", "C", "q", "\x1b[B", "\n", "\x1bOA", "\r"},
+         3,
+         6},
         {"Esc then another letter", {"a", "\x1b", "h", "\r"}, 8, 0},
         {"redo twice", {"a", "\x1b", "b", "\x1b", "i", "\r"}, 9, 0},
         // Texts longer than one character never match, even where their
@@ -171,12 +182,34 @@ TEST(Menu, LayoutFollowsTheEntries) {
     };
     const Case cases[] = {
         {"prompt longer than every entry",
-         {"A a", "B b", "C c", "D d", "E e", "F f", "G g", "H h", "I i", "J j", "K k", "L l", "M m"},
-         15, 65, 23, 44, " A  B  C  D  E  F  G  H  I  J  K  L  M  -> ", "m", 13},
+         {"A a", "B b", "C c", "D d", "E e", "F f", "G g", "H h", "I i", "J j", "K k", "L l",
+          "M m"},
+         15,
+         65,
+         23,
+         44,
+         " A  B  C  D  E  F  G  H  I  J  K  L  M  -> ",
+         "m",
+         13},
         {"short list", {"Xylophone"}, 32, 48, 11, 10, " X  -> ", "x", 1},
-        {"prompt as long as the widest entry plus one", {"Xabcde"}, 33, 47, 11, 8, " X  -> ", "X", 1},
-        {"two entries with one letter: the earlier wins", {"Apple", "apricot", "Banana"}, 30, 50,
-         13, 14, " A  A  B  -> ", "a", 1},
+        {"prompt as long as the widest entry plus one",
+         {"Xabcde"},
+         33,
+         47,
+         11,
+         8,
+         " X  -> ",
+         "X",
+         1},
+        {"two entries with one letter: the earlier wins",
+         {"Apple", "apricot", "Banana"},
+         30,
+         50,
+         13,
+         14,
+         " A  A  B  -> ",
+         "a",
+         1},
     };
     for (const Case& k : cases) {
         RecordingConsole c = white_console();

@@ -138,7 +138,9 @@ void PtyTerminal::feed(const char* bytes, std::size_t n) {
 
 bool PtyTerminal::pump(int ms) {
     if (master_ < 0) return false;
-    struct pollfd p {master_, POLLIN, 0};
+    struct pollfd p {
+        master_, POLLIN, 0
+    };
     if (poll(&p, 1, ms) <= 0) return true;
     for (;;) {
         char buffer[65536];
@@ -175,7 +177,8 @@ CellView PtyTerminal::cell(int row, int col) const {
     VTermScreenCell c{};
     vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c);
     CellView view;
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) append_utf8(view.glyph, c.chars[i]);
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i)
+        append_utf8(view.glyph, c.chars[i]);
     if (view.glyph.empty()) view.glyph.push_back(' ');
     view.foreground = colour_index(c.fg, true);
     view.background = colour_index(c.bg, false);
@@ -190,7 +193,9 @@ std::string PtyTerminal::text_at(int row, int col, int length) const {
     return out;
 }
 
-std::string PtyTerminal::row_text(int row) const { return text_at(row, 1, cols_); }
+std::string PtyTerminal::row_text(int row) const {
+    return text_at(row, 1, cols_);
+}
 
 std::string PtyTerminal::screen_text() const {
     std::string out;

@@ -21,8 +21,8 @@ struct Options {
     std::vector<std::string> argv;
     int rows = 25;
     int cols = 80;
-    std::string folder;                         // empty: the current one
-    std::map<std::string, std::string> env;     // added to (or, empty, removed from) a small base
+    std::string folder;                      // empty: the current one
+    std::map<std::string, std::string> env;  // added to (or, empty, removed from) a small base
 };
 
 struct CellView {

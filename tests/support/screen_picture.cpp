@@ -25,9 +25,11 @@ std::string glyph_picture(const std::vector<std::string>& rows) {
     std::string out;
     for (int r = 0; r < kRows; ++r) {
         if (r > 0) out += '\n';
-        std::string row = r < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(r)] : "";
+        std::string row =
+            r < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(r)] : "";
         const std::size_t n = code_points(row);
-        if (n < static_cast<std::size_t>(kCols)) row.append(static_cast<std::size_t>(kCols) - n, ' ');
+        if (n < static_cast<std::size_t>(kCols))
+            row.append(static_cast<std::size_t>(kCols) - n, ' ');
         out += row;
     }
     return out;
@@ -58,8 +60,8 @@ std::string first_difference(const std::string& expected, const std::string& act
         const std::string er = r < e.size() ? e[r] : "";
         const std::string ar = r < a.size() ? a[r] : "";
         if (er != ar) {
-            return "row " + std::to_string(r + 1) + "\n  expected: [" + er + "]\n  actual:   [" + ar +
-                   "]";
+            return "row " + std::to_string(r + 1) + "\n  expected: [" + er + "]\n  actual:   [" +
+                   ar + "]";
         }
     }
     return "no difference";
