@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh run
-cmake --preset default -DCEMENU_TESTS=OFF -DCEMENU_BENCH=OFF >/dev/null
+cmake --preset default >/dev/null
 cmake --build --preset default --target cemenu
 cd course
 exec ../build/cemenu

@@ -10,7 +10,7 @@ scripts/deps.sh test
 # The key reader's fuzzer, for a fixed time.
 bash scripts/fuzz.sh 60
 
-cmake --preset default -DCEMENU_TESTS=ON -DCEMENU_BENCH=ON
+cmake --preset default
 cmake --build --preset default
 ctest --preset default
 

@@ -144,8 +144,10 @@ std::string interpret(const std::string& command_line, const InterpreterSettings
     close(fd);
 
     if (command->action == ParsedCommand::Action::kBrowse) {
+        // -c paints from the top line down: less would otherwise start where
+        // the shell's cursor stood, halfway down an empty screen.
         const std::string prompt = prompt_text(name + " - q returns to the menu");
-        return run_job({"show", "less", {"-Ps" + prompt, "-Pm" + prompt}, false}, name, text,
+        return run_job({"show", "less", {"-c", "-Ps" + prompt, "-Pm" + prompt}, false}, name, text,
                        settings);
     }
     return run_job({"print", "lp", {"-s", "-t", name}, true}, name, text, settings);

@@ -46,7 +46,7 @@ protected:
 TEST_F(InterpreterTest, BrowseShowsTheDecodedDocumentInLess) {
     EXPECT_EQ(interpret("BROWSE TESTS.DOC", settings_), "");
     EXPECT_EQ(args(),
-              "less\n-PsTESTS\\.DOC - q returns to the menu\n"
+              "less\n-c\n-PsTESTS\\.DOC - q returns to the menu\n"
               "-PmTESTS\\.DOC - q returns to the menu\n");
     EXPECT_EQ(input(), "╔═╗ TESTS\n║ café ║\n");
     EXPECT_EQ(slurp(dir_ + "/tests.doc"), document_);  // only read
