@@ -12,8 +12,8 @@ bash scripts/fuzz.sh 60
 
 cmake --preset default
 cmake --build --preset default
-ctest --preset default
+ctest --preset default -j "$(nproc)"
 
 cmake --preset asan
 cmake --build --preset asan
-ctest --preset asan
+ctest --preset asan -j "$(nproc)"

@@ -54,35 +54,10 @@ std::optional<std::string> find_document(const std::string& folder, std::string_
 }
 
 bool valid_utf8(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<std::uint8_t>(bytes[i]);
-        std::size_t need = 0;
-        std::uint8_t low = 0x80, high = 0xBF;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            need = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            need = 2;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            need = 3;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
-        for (std::size_t k = 1; k <= need; ++k) {
-            if (i + k >= bytes.size()) return false;
-            const auto b = static_cast<std::uint8_t>(bytes[i + k]);
-            const std::uint8_t lo = k == 1 ? low : 0x80;
-            const std::uint8_t hi = k == 1 ? high : 0xBF;
-            if (b < lo || b > hi) return false;
-        }
-        i += need + 1;
+    while (!bytes.empty()) {
+        const int length = utf8_char_length(bytes);
+        if (length <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(length));
     }
     return true;
 }

@@ -62,32 +62,54 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
+int utf8_char_length(std::string_view bytes) {
+    if (bytes.empty()) return 0;
+    const auto lead = static_cast<std::uint8_t>(bytes[0]);
+    if (lead < 0x80) return 1;
+    int need;
+    std::uint8_t low = 0x80, high = 0xBF;  // the allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        need = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        need = 3;
+        if (lead == 0xE0) low = 0xA0;   // overlong
+        if (lead == 0xED) high = 0x9F;  // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        need = 4;
+        if (lead == 0xF0) low = 0x90;   // overlong
+        if (lead == 0xF4) high = 0x8F;  // past U+10FFFF
+    } else {
+        return -1;
+    }
+    for (int i = 1; i < need; ++i) {
+        if (static_cast<std::size_t>(i) >= bytes.size()) return 0;
+        const auto b = static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(i)]);
+        if (i == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xBF)) return -1;
+    }
+    return need;
+}
+
 std::string cp437_from_utf8(std::string_view text) {
     std::string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<std::uint8_t>(text[i]);
-        if (lead < 0x80) {
-            out += static_cast<char>(lead);
-            ++i;
+    while (!text.empty()) {
+        const int length = utf8_char_length(text);
+        if (length == 1) {
+            out += text[0];
+            text.remove_prefix(1);
             continue;
         }
-        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        char32_t c = length == 1 ? 0 : lead & (0x7F >> length);
-        bool valid = length > 1 && i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto b = static_cast<std::uint8_t>(text[i + k]);
-            valid = (b & 0xC0) == 0x80;
-            c = (c << 6) | (b & 0x3F);
-        }
         char byte = '?';
-        if (valid) {
+        if (length > 1) {
+            const auto lead = static_cast<std::uint8_t>(text[0]);
+            char32_t c = lead & (0x7F >> length);
+            for (int k = 1; k < length; ++k)
+                c = (c << 6) | (text[static_cast<std::size_t>(k)] & 0x3F);
             for (int b = 0x80; b < 0x100; ++b) {
                 if (kHigh[static_cast<std::size_t>(b - 0x80)] == c) byte = static_cast<char>(b);
             }
         }
         out += byte;
-        i += valid ? length : 1;
+        text.remove_prefix(length > 1 ? static_cast<std::size_t>(length) : 1);
     }
     return out;
 }

@@ -13,6 +13,11 @@ char32_t cp437_glyph(std::uint8_t byte);
 
 void append_utf8(std::string& out, char32_t code_point);
 
+// The length of the UTF-8 character at the start of `bytes` when it is
+// whole and valid; 0 when `bytes` ends inside it; -1 when it is not valid
+// UTF-8 (overlong forms and surrogates included).
+int utf8_char_length(std::string_view bytes);
+
 // UTF-8 text (a file name, a message) for the screen: each character as
 // its code page 437 byte, or '?' where code page 437 has none or the text
 // is not valid UTF-8.

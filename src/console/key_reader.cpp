@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "console/cp437.h"
+
 namespace cemenu {
 namespace {
 
@@ -93,29 +95,10 @@ std::size_t KeyReader::escape_length() const {
 }
 
 std::size_t KeyReader::utf8_length() const {
-    const std::uint8_t lead = byte_at(buffer_, 0);
-    std::size_t need;
-    std::uint8_t low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        need = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        need = 3;
-        if (lead == 0xE0) low = 0xA0;   // overlong
-        if (lead == 0xED) high = 0x9F;  // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        need = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 1;  // a byte that cannot start a character: one unwanted key
-    }
-    for (std::size_t i = 1; i < need; ++i) {
-        if (i >= buffer_.size()) return 0;
-        const std::uint8_t b = byte_at(buffer_, i);
-        const bool fits = i == 1 ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xBF);
-        if (!fits) return 1;  // broken character: its lead byte alone
-    }
-    return need;
+    // A byte that cannot start a character, or a broken one, is a key of
+    // its own; the start of a character waits for the rest.
+    const int length = utf8_char_length(buffer_);
+    return length < 0 ? 1 : static_cast<std::size_t>(length);
 }
 
 }  // namespace cemenu

@@ -4,27 +4,13 @@
 
 #include <utility>
 
-#include "console/memory_console.h"
+#include "support/recording_console.h"
 #include "support/screen_picture.h"
 
 namespace cemenu {
 namespace {
 
-// Records the screen as each key was read, and the pair of every clear.
-class RecordingConsole : public MemoryConsole {
-public:
-    std::string POLLKEY() override {
-        std::string key = MemoryConsole::POLLKEY();
-        if (!key.empty()) seen.push_back(screen());
-        return key;
-    }
-    void CLEARSCREEN() override {
-        MemoryConsole::CLEARSCREEN();
-        clears.emplace_back(screen().foreground(), screen().background());
-    }
-    std::vector<Screen> seen;
-    std::vector<std::pair<int, int>> clears;
-};
+using test::RecordingConsole;
 
 void run_to_end(RecordingConsole& c) {
     try {

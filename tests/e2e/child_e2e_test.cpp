@@ -24,31 +24,36 @@ pid_t standin_pid(const CourseFolder& course, pty::PtyTerminal& t) {
     return static_cast<pid_t>(std::atoi(course.read("standin.pid").c_str()));
 }
 
-std::unique_ptr<pty::PtyTerminal> start_viewer(const CourseFolder& course, const char* mode) {
+// Starts the viewer for entry A; `mark` is where the output stood just before.
+std::unique_ptr<pty::PtyTerminal> start_viewer(const CourseFolder& course, const char* mode,
+                                               std::size_t& mark) {
     pty::Options o = cemenu_options(course.path());
     o.env["CEMENU_STANDIN_MODE"] = mode;
     auto t = start_at_menu(o);
+    mark = t->output_size();
     t->send("a\r");
     return t;
 }
 
 TEST(ChildPrograms, AStoppedViewerStopsCemenuAndFgCarriesOn) {
     CourseFolder course;
-    auto t = start_viewer(course, "stop");
+    std::size_t mark = 0;
+    auto t = start_viewer(course, "stop", mark);
     const pid_t viewer = standin_pid(course, *t);
     ASSERT_TRUE(t->wait_until([&] { return process_state(t->pid()) == 'T'; }))
         << "cemenu did not stop with its viewer";
     EXPECT_EQ(process_state(viewer), 'T');
     // What the shell's fg does: continue the job.
     kill(t->pid(), SIGCONT);
-    ASSERT_TRUE(t->wait_until([&] { return main_screen_whole(*t); })) << t->screen_text();
+    ASSERT_TRUE(t->wait_until([&] { return main_screen_back(*t, mark); })) << t->screen_text();
     EXPECT_TRUE(gone(viewer));
 }
 
 TEST(ChildPrograms, TerminationWhileTheViewerRunsEndsBothAndRestoresTheTerminal) {
     for (int sig : {SIGTERM, SIGHUP}) {
         CourseFolder course;
-        auto t = start_viewer(course, "wait");
+        std::size_t mark = 0;
+        auto t = start_viewer(course, "wait", mark);
         const pid_t viewer = standin_pid(course, *t);
         kill(t->pid(), sig);
         EXPECT_EQ(exit_code(t->wait_exit()), 128 + sig);
@@ -59,18 +64,20 @@ TEST(ChildPrograms, TerminationWhileTheViewerRunsEndsBothAndRestoresTheTerminal)
 
 TEST(ChildPrograms, CtrlCAndCtrlBackslashAtTheViewerDoNotEndCemenu) {
     CourseFolder course;
-    auto t = start_viewer(course, "slow");
+    std::size_t mark = 0;
+    auto t = start_viewer(course, "slow", mark);
     standin_pid(course, *t);
     kill(t->pid(), SIGINT);
     kill(t->pid(), SIGQUIT);
-    ASSERT_TRUE(t->wait_until([&] { return main_screen_whole(*t); }))
+    ASSERT_TRUE(t->wait_until([&] { return main_screen_back(*t, mark); }))
         << t->screen_text() << "\nexit: " << exit_code(t->wait_exit(10));
     EXPECT_EQ(t->wait_exit(50), -1);
 }
 
 TEST(ChildPrograms, HangUpWhileTheViewerRunsLeavesNothingBehind) {
     CourseFolder course;
-    auto t = start_viewer(course, "wait");
+    std::size_t mark = 0;
+    auto t = start_viewer(course, "wait", mark);
     const pid_t viewer = standin_pid(course, *t);
     t->hang_up();
     const int status = t->wait_exit(4000);
@@ -81,10 +88,11 @@ TEST(ChildPrograms, HangUpWhileTheViewerRunsLeavesNothingBehind) {
 
 TEST(ChildPrograms, KeysTypedForTheViewerAreNotSeenByTheMenu) {
     CourseFolder course;
-    auto t = start_viewer(course, "slow");
+    std::size_t mark = 0;
+    auto t = start_viewer(course, "slow", mark);
     standin_pid(course, *t);
     t->send("d");  // the viewer does not read it
-    ASSERT_TRUE(t->wait_until([&] { return main_screen_whole(*t); })) << t->screen_text();
+    ASSERT_TRUE(t->wait_until([&] { return main_screen_back(*t, mark); })) << t->screen_text();
     t->settle(100);
     EXPECT_TRUE(menu_waiting(*t));
     EXPECT_EQ(t->text_at(20, 57, 1), " ");
@@ -95,14 +103,15 @@ TEST(ChildPrograms, AViewerThatBreaksTheTerminalModesCannotBreakCemenu) {
     pty::Options o = cemenu_options(course.path());
     o.env["CEMENU_STANDIN_MODE"] = "break";
     pty::PtyTerminal t(o);
-    const struct termios before = t.modes();
+    const struct termios before = t.initial_modes();
     ASSERT_TRUE(t.wait_until([&] { return title_shown(t); }));
     t.send(" ");
     ASSERT_TRUE(t.wait_until([&] { return menu_waiting(t); }));
     const struct termios cemenus_own = t.modes();
+    const std::size_t mark = t.output_size();
     t.send("a\r");
     ASSERT_TRUE(t.wait_until([&] { return !course.read("standin.pid").empty(); }));
-    ASSERT_TRUE(t.wait_until([&] { return main_screen_whole(t); })) << t.screen_text();
+    ASSERT_TRUE(t.wait_until([&] { return main_screen_back(t, mark); })) << t.screen_text();
     EXPECT_TRUE(pty::same_modes(cemenus_own, t.modes()));
     EXPECT_TRUE(t.cursor_visible());
     EXPECT_TRUE(t.alternate_screen());

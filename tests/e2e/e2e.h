@@ -23,6 +23,7 @@ using pty::kEnter;
 using pty::kEsc;
 using pty::kF1;
 using pty::kUp;
+using pty::main_screen_back;
 using pty::main_screen_whole;
 using pty::menu_waiting;
 using pty::title_shown;

@@ -12,7 +12,7 @@ TEST(Faults, SignalsFromOutsideEndCleanlyWith128PlusTheSignal) {
         for (const char* state : {"title", "picking", "confirming"}) {
             CourseFolder course;
             auto t = std::make_unique<pty::PtyTerminal>(cemenu_options(course.path()));
-            const struct termios before = t->modes();
+            const struct termios before = t->initial_modes();
             ASSERT_TRUE(t->wait_until([&] { return title_shown(*t); }));
             if (state != std::string("title")) {
                 t->send(" ");
@@ -127,7 +127,7 @@ TEST(Faults, ACrashRestoresTheTerminalModesBeforeDying) {
     for (int sig : {SIGSEGV, SIGABRT, SIGBUS}) {
         CourseFolder course;
         auto t = std::make_unique<pty::PtyTerminal>(cemenu_options(course.path()));
-        const struct termios before = t->modes();
+        const struct termios before = t->initial_modes();
         ASSERT_TRUE(t->wait_until([&] { return title_shown(*t); }));
         kill(t->pid(), sig);
         const int status = t->wait_exit();

@@ -6,7 +6,7 @@ namespace {
 TEST(MainScreenOnATerminal, PaintsTheBarsAndQuitsRestoringTheTerminal) {
     CourseFolder course;
     pty::PtyTerminal t(cemenu_options(course.path()));
-    const struct termios before = t.modes();
+    const struct termios before = t.initial_modes();
     ASSERT_TRUE(t.wait_until([&] { return title_shown(t); }));
     t.send(" ");
     ASSERT_TRUE(t.wait_until([&] { return main_screen_whole(t); })) << t.screen_text();
@@ -36,8 +36,9 @@ TEST(MainScreenOnATerminal, EachDocumentGoesToTheViewerAndTheScreenComesBack) {
     auto t = start_at_menu(cemenu_options(course.path()));
     t->send("h");
     ASSERT_TRUE(t->wait_until([&] { return confirming(*t, "H"); }));
+    std::size_t mark = t->output_size();
     t->send(kEnter);
-    ASSERT_TRUE(t->wait_until([&] { return main_screen_whole(*t); }));
+    ASSERT_TRUE(t->wait_until([&] { return main_screen_back(*t, mark); }));
     ASSERT_TRUE(t->wait_until([&] { return !course.read("standin.input").empty(); }));
     const std::string text = course.read("standin.input");
     EXPECT_EQ(text.substr(0, 9), "╔══");
@@ -47,10 +48,11 @@ TEST(MainScreenOnATerminal, EachDocumentGoesToTheViewerAndTheScreenComesBack) {
 
     t->send("j");
     ASSERT_TRUE(t->wait_until([&] { return confirming(*t, "J"); }));
+    mark = t->output_size();
     t->send(kEnter);
     ASSERT_TRUE(
         t->wait_until([&] { return course.read("standin.args") == "lp\n-s\n-t\nTESTS.DOC\n"; }));
-    ASSERT_TRUE(t->wait_until([&] { return main_screen_whole(*t); })) << t->screen_text();
+    ASSERT_TRUE(t->wait_until([&] { return main_screen_back(*t, mark); })) << t->screen_text();
 }
 
 TEST(MainScreenOnATerminal, AFailedCommandSaysWhatFailedAndWaitsForAKey) {
@@ -86,8 +88,9 @@ TEST(MainScreenOnATerminal, TheRealViewerShowsBoxGlyphsAndQuitsBackToTheMenu) {
     EXPECT_NE(screen.find("║              SCHEDULE A"), std::string::npos);
     EXPECT_EQ(screen.find("^M"), std::string::npos);
     EXPECT_EQ(screen.find("^Z"), std::string::npos);
+    const std::size_t mark = t->output_size();
     t->send("q");
-    ASSERT_TRUE(t->wait_until([&] { return main_screen_whole(*t); })) << t->screen_text();
+    ASSERT_TRUE(t->wait_until([&] { return main_screen_back(*t, mark); })) << t->screen_text();
     // Every cell of the main screen is back, outside the menu too.
     for (int row : {6, 19, 22, 24, 25}) {
         for (int col : {1, 10, 70, 80})

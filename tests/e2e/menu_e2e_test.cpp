@@ -37,10 +37,11 @@ TEST(MenuOnATerminal, PickRedoAndConfirmWithRealKeys) {
 
     t->send("e");
     ASSERT_TRUE(t->wait_until([&] { return confirming(*t, "E"); }));
+    const std::size_t mark = t->output_size();
     t->send(kEnter);
     // The stand-in viewer ran for entry E and the menu is back.
     ASSERT_TRUE(t->wait_until([&] { return !course.read("standin.args").empty(); }));
-    ASSERT_TRUE(t->wait_until([&] { return menu_waiting(*t); })) << t->screen_text();
+    ASSERT_TRUE(t->wait_until([&] { return main_screen_back(*t, mark); })) << t->screen_text();
     EXPECT_NE(course.read("standin.input").find("SCHEDULE B - INTEREST"), std::string::npos);
     EXPECT_EQ(t->bells(), 3);
 }

@@ -62,8 +62,9 @@ TEST(Windows, ASmallWindowShowsANoticeIgnoresKeysAndComesBackWhole) {
     t->send("d");
     ASSERT_TRUE(t->wait_until([&] { return confirming(*t, "D"); }));
     t->resize(20, 60);
-    ASSERT_TRUE(t->wait_until([&] { return notice_shown(*t); })) << t->screen_text();
-    EXPECT_NE(t->row_text(2).find("this one is 60 x 20."), std::string::npos);
+    ASSERT_TRUE(t->wait_until([&] {
+        return notice_shown(*t) && t->row_text(2).find("this one is 60 x 20.") != std::string::npos;
+    })) << t->screen_text();
     t->send("\r");  // not acted upon while the notice shows
     t->settle(100);
     EXPECT_EQ(t->wait_exit(10), -1);
@@ -101,7 +102,8 @@ TEST(Windows, ResizesInEveryStateRepaintEveryCell) {
     t.resize(24, 80);
     t.settle();
     t.resize(25, 80);
-    ASSERT_TRUE(t.wait_until([&] { return t.screen_text() == confirm && !t.cursor_visible(); }));
+    ASSERT_TRUE(t.wait_until([&] { return t.screen_text() == confirm && !t.cursor_visible(); }))
+        << t.screen_text() << "\ncursor visible: " << t.cursor_visible();
 }
 
 TEST(Windows, FiftyResizesInASecondLeaveTheLastSizeDrawnRight) {

@@ -6,22 +6,13 @@
 
 #include "app/main_menu.h"
 #include "console/memory_console.h"
+#include "support/recording_console.h"
 #include "support/screen_picture.h"
 
 namespace cemenu {
 namespace {
 
-// Keeps the screen as it stood when each key was handed to the menu: what
-// the user saw when pressing it.
-class RecordingConsole : public MemoryConsole {
-public:
-    std::string POLLKEY() override {
-        std::string key = MemoryConsole::POLLKEY();
-        if (!key.empty()) seen.push_back(screen());
-        return key;
-    }
-    std::vector<Screen> seen;
-};
+using test::RecordingConsole;
 
 std::string repeat(const std::string& glyph, int n) {
     std::string out;

@@ -37,4 +37,11 @@ inline bool main_screen_whole(const PtyTerminal& t) {
            t.text_at(23, 23, 35) == "ONLY TAKE 1 OF THE 3 TESTS TO PASS!" && menu_waiting(t);
 }
 
+// The main screen painted again after a command, in output written since
+// `since`: the screen the emulator shows may still be the one from before
+// the command when the program's newest output has not been read yet.
+inline bool main_screen_back(const PtyTerminal& t, std::size_t since) {
+    return t.output().find("VEL-DOR", since) != std::string::npos && main_screen_whole(t);
+}
+
 }  // namespace cemenu::pty

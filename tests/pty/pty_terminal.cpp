@@ -7,11 +7,14 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 #include <vterm.h>
 
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+
+#include "console/cp437.h"
 
 namespace cemenu::pty {
 
@@ -41,24 +44,6 @@ namespace {
 const VTermScreenCallbacks kScreenCallbacks = {
     nullptr, nullptr, nullptr, &Callbacks::settermprop, &Callbacks::bell, nullptr, nullptr, nullptr,
 };
-
-void append_utf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 int colour_index(const VTermColor& c, bool foreground) {
     if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
@@ -90,13 +75,23 @@ PtyTerminal::PtyTerminal(const Options& options) : rows_(options.rows), cols_(op
     struct winsize size {};
     size.ws_row = static_cast<unsigned short>(rows_);
     size.ws_col = static_cast<unsigned short>(cols_);
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
+    // The terminal exists, with its modes, before the program starts, so
+    // what the program finds can be compared with what it leaves.
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
+        throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+    }
+    tcgetattr(master_, &initial_modes_);
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
     if (pid_ == 0) {
+        close(master_);
+        if (login_tty(slave) != 0) _exit(125);
         if (!options.folder.empty() && chdir(options.folder.c_str()) != 0) _exit(126);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
+    close(slave);
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 
     vt_ = vterm_new(rows_, cols_);
@@ -178,7 +173,7 @@ CellView PtyTerminal::cell(int row, int col) const {
     vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c);
     CellView view;
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i)
-        append_utf8(view.glyph, c.chars[i]);
+        cemenu::append_utf8(view.glyph, c.chars[i]);
     if (view.glyph.empty()) view.glyph.push_back(' ');
     view.foreground = colour_index(c.fg, true);
     view.background = colour_index(c.bg, false);

@@ -47,7 +47,7 @@ public:
     // output (or at once with ms 0). False once the terminal is closed.
     bool pump(int ms);
     // Pumps until `done` holds or `ms` pass; true if it held.
-    bool wait_until(const std::function<bool()>& done, int ms = 3000);
+    bool wait_until(const std::function<bool()>& done, int ms = 10000);
     // Pumps until nothing has been written for `quiet_ms`.
     void settle(int quiet_ms = 60, int max_ms = 3000);
 
@@ -74,8 +74,10 @@ public:
 
     const std::string& output() const { return output_; }
     std::size_t output_size() const { return output_.size(); }
-    // The terminal's modes as the program's side sees them.
+    // The terminal's modes as the program's side sees them, now and as they
+    // were before the program started.
     struct termios modes() const;
+    const struct termios& initial_modes() const { return initial_modes_; }
 
 private:
     void feed(const char* bytes, std::size_t n);
@@ -91,6 +93,7 @@ private:
     bool alt_screen_ = false;
     int bells_ = 0;
     std::string output_;
+    struct termios initial_modes_ {};
 
     friend struct Callbacks;
 };
