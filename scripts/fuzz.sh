@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 mkdir -p build-fuzz fuzz/out
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -Isrc \
-    fuzz/key_reader_fuzzer.cpp src/console/key_reader.cpp -o build-fuzz/key_reader_fuzzer
+    fuzz/key_reader_fuzzer.cpp src/console/key_reader.cpp src/console/cp437.cpp \
+    -o build-fuzz/key_reader_fuzzer
 # New inputs go to a scratch folder so the corpus in the repository stays small.
 rm -rf build-fuzz/corpus && cp -r fuzz/corpus build-fuzz/corpus
 build-fuzz/key_reader_fuzzer -max_total_time="$seconds" -max_len=256 \
