@@ -150,38 +150,43 @@ void Terminal::hang_up() {
 }
 
 void Terminal::read_input() {
-    for (;;) {
-        struct pollfd input {
-            STDIN_FILENO, POLLIN, 0
-        };
-        if (poll(&input, 1, 0) <= 0) return;
-        if (input.revents & (POLLERR | POLLNVAL)) hang_up();
-        if (!(input.revents & POLLIN)) {
-            if (input.revents & POLLHUP) hang_up();
-            return;
-        }
-        char bytes[4096];
-        const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
-        if (n == 0) hang_up();  // end of file: the terminal is gone
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN) return;
-            hang_up();  // EIO after a hang-up
-        }
-        if (!painter_.window_too_small()) reader_.feed(std::string_view(bytes, n));
-        if (static_cast<std::size_t>(n) < sizeof bytes) return;
+    struct pollfd input {
+        STDIN_FILENO, POLLIN, 0
+    };
+    if (poll(&input, 1, 0) <= 0) return;
+    if (input.revents & (POLLERR | POLLNVAL)) hang_up();
+    if (!(input.revents & POLLIN)) {
+        if (input.revents & POLLHUP) hang_up();
+        return;
+    }
+    char bytes[4096];
+    const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (n == 0) hang_up();  // end of file: the terminal is gone
+    if (n < 0) {
+        if (errno == EINTR || errno == EAGAIN) return;
+        hang_up();  // EIO after a hang-up
+    }
+    if (!painter_.window_too_small()) {
+        reader_.feed(std::string_view(bytes, static_cast<std::size_t>(n)));
     }
 }
 
 std::string Terminal::POLLKEY() {
     handle_events();
-    read_input();
+    // Input is read only when no whole key waits, so a paste of any size
+    // waits in the terminal's own buffer rather than in ours.
+    std::optional<std::string> key = reader_.take();
+    if (!key) {
+        read_input();
+        key = reader_.take();
+    }
     // While the window is too small for the screen, keys are not acted on.
     if (painter_.window_too_small()) {
         reader_.clear();
         pending_since_.reset();
         return {};
     }
-    if (auto key = reader_.take()) {
+    if (key) {
         pending_since_.reset();
         return *key;
     }
