@@ -71,6 +71,18 @@ std::string clock_text(const char* format) {
     return std::string(text, n);
 }
 
+// Writes a terminal string at once. curses keeps what putp writes while it
+// is suspended (after endwin) in its buffer until much later; the keypad
+// mode must change exactly when the terminal changes hands.
+void send_now(const std::string& sequence) {
+    std::size_t done = 0;
+    while (done < sequence.size()) {
+        const ssize_t n = write(STDOUT_FILENO, sequence.data() + done, sequence.size() - done);
+        if (n <= 0 && errno != EINTR) return;
+        if (n > 0) done += static_cast<std::size_t>(n);
+    }
+}
+
 bool utf8_locale() {
     const std::string codeset = nl_langinfo(CODESET);
     return codeset == "UTF-8" || codeset == "utf8";
@@ -105,8 +117,7 @@ Terminal::Terminal(CommandInterpreter interpreter)
         use_default_colors();
     }
     keypad_on_ = capability("smkx");
-    keypad_off_ = capability("rmkx");
-    signals::set_crash_restore(capability("sgr0") + capability("cnorm") + keypad_off_ +
+    signals::set_crash_restore(capability("sgr0") + capability("cnorm") + capability("rmkx") +
                                capability("rmcup"));
 }
 
@@ -118,8 +129,7 @@ void Terminal::restore() {
     if (!active_) return;
     active_ = false;
     curs_set(1);
-    if (!keypad_off_.empty()) putp(keypad_off_.c_str());
-    endwin();
+    endwin();  // sends the keypad's "normal keys" string too
     delscreen(curses_);
 }
 
@@ -240,7 +250,6 @@ std::string Terminal::TIMETEXT() {
 void Terminal::release() {
     flush();
     def_prog_mode();
-    if (!keypad_off_.empty()) putp(keypad_off_.c_str());
     endwin();
 }
 
@@ -251,7 +260,8 @@ void Terminal::reclaim() {
     tcflush(STDIN_FILENO, TCIFLUSH);
     reader_.clear();
     pending_since_.reset();
-    if (!keypad_on_.empty()) putp(keypad_on_.c_str());
+    // curses does not turn the application keys back on when it resumes.
+    send_now(keypad_on_);
     // The window may have changed size while the child had it. The next
     // refresh sees curses was suspended: it re-enters the full screen mode
     // and, invalidated, redraws every cell.

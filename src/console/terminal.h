@@ -68,7 +68,6 @@ private:
     std::optional<Clock::time_point> pending_since_;
     std::chrono::milliseconds escape_delay_;
     std::string keypad_on_;
-    std::string keypad_off_;
     ::screen* curses_ = nullptr;
     long pending_beeps_ = 0;
     bool active_ = false;

@@ -120,7 +120,7 @@ TEST(ChildPrograms, AViewerThatBreaksTheTerminalModesCannotBreakCemenu) {
     ASSERT_TRUE(t.wait_until([&] { return t.bells() == 1; }));
     t.settle(60);
     EXPECT_TRUE(menu_waiting(t));
-    EXPECT_NE(t.output().rfind("\x1b[?1h"), std::string::npos);
+    EXPECT_NE(t.output().find("\x1b[?1h", mark), std::string::npos);  // application keys again
     t.send("q\r");
     EXPECT_EQ(exit_code(t.wait_exit()), 0);
     EXPECT_TRUE(pty::same_modes(before, t.modes()));
