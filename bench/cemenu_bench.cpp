@@ -148,8 +148,11 @@ bool run_cemenu(Figures& f, const Settings& s) {
         t.settle(10);
     }
     f.add("peak resident memory (KiB)", static_cast<double>(bench::cost_of(t.pid()).peak_rss_kb));
-    t.send("q\r");
-    t.wait_exit(3000);
+    // The terminal goes away: how soon cemenu notices and ends.
+    const auto hang_up_at = Clock::now();
+    t.hang_up();
+    if (t.wait_exit(5000) == -1) return check(-1, "the end after a hang-up", t);
+    f.add("hang-up to exit (ms)", ms_since(hang_up_at));
     return true;
 }
 

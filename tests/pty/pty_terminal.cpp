@@ -235,7 +235,7 @@ int PtyTerminal::wait_exit(int ms) {
         if (master_ >= 0) {
             pump(10);
         } else {
-            usleep(5000);
+            usleep(1000);
         }
     }
     if (master_ >= 0) pump(0);
