@@ -5,6 +5,7 @@
 // answered. Each figure is the minimum and median over several runs.
 //
 // usage: cemenu_bench [--runs N] [--idle SECONDS] [--tries N]
+//        cemenu_bench --faults    (the fault cases instead)
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "cemenu_screens.h"
+#include "faults.h"
 #include "lower_bound.h"
 #include "measure.h"
 #include "pty_terminal.h"
@@ -208,6 +210,7 @@ std::string find_program(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--faults") == 0) return bench::run_faults() ? 0 : 1;
     Settings s;
     for (int i = 1; i + 1 < argc; i += 2) {
         const int value = std::atoi(argv[i + 1]);
