@@ -70,7 +70,8 @@ TEST(Windows, ASmallWindowShowsANoticeIgnoresKeysAndComesBackWhole) {
     EXPECT_EQ(t->wait_exit(10), -1);
     t->resize(25, 80);
     ASSERT_TRUE(t->wait_until([&] { return confirming(*t, "D"); })) << t->screen_text();
-    EXPECT_TRUE(main_screen_whole(*t) || t->text_at(2, 27, 30) == "VEL-DOR CE  - 1995 Version 3.0");
+    EXPECT_EQ(t->text_at(2, 27, 30), "VEL-DOR CE  - 1995 Version 3.0");
+    EXPECT_EQ(t->text_at(7, 20, 28), "A)   Tax Course Instructions");
     EXPECT_EQ(t->bells(), 0);
     // The dialogue goes on where it was.
     t->send(kEsc);
