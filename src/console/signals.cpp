@@ -64,6 +64,10 @@ void install() {
 
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) handle(sig, on_ending);
     handle(SIGWINCH, on_resize);
+    // An ignored SIGCHLD comes through exec from whoever started us, and
+    // then the kernel reaps our children itself: there would be nothing to
+    // wait for while the viewer runs.
+    handle(SIGCHLD, SIG_DFL);
 
     if (tcgetattr(STDIN_FILENO, &g_modes) == 0) g_have_modes = true;
     for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) handle(sig, on_crash, SA_RESETHAND);

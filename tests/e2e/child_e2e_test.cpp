@@ -86,6 +86,21 @@ TEST(ChildPrograms, HangUpWhileTheViewerRunsLeavesNothingBehind) {
     EXPECT_TRUE(t->wait_until([&] { return gone(viewer); }, 2000)) << "viewer left behind";
 }
 
+TEST(ChildPrograms, WaitsForTheViewerEvenIfStartedWithChildSignalsIgnored) {
+    // An ignored SIGCHLD is inherited through exec, and with it the kernel
+    // reaps children itself: a wait would find none and return at once.
+    CourseFolder course;
+    pty::Options o = cemenu_options(course.path());
+    o.env["CEMENU_STANDIN_MODE"] = "slow";
+    o.argv = {"/bin/bash", "-c", std::string("trap '' CHLD; exec ") + CEMENU_BINARY};
+    auto t = start_at_menu(o);
+    const std::size_t mark = t->output_size();
+    t->send("a\r");
+    const pid_t viewer = standin_pid(course, *t);
+    ASSERT_TRUE(t->wait_until([&] { return main_screen_back(*t, mark); })) << t->screen_text();
+    EXPECT_TRUE(gone(viewer)) << "the menu came back while the viewer still ran";
+}
+
 TEST(ChildPrograms, KeysTypedForTheViewerAreNotSeenByTheMenu) {
     CourseFolder course;
     std::size_t mark = 0;
