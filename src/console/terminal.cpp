@@ -97,6 +97,9 @@ Terminal::Terminal(CommandInterpreter interpreter)
       escape_delay_(escape_delay_from_environment()) {
     check_terminal();
     signals::install();
+    // The window's real size wins over LINES and COLUMNS left in the
+    // environment, which would go stale at the first resize.
+    use_tioctl(TRUE);
     curses_ = newterm(nullptr, stdout, stdin);
     if (curses_ == nullptr) {
         throw TerminalError("cemenu: the terminal could not be set up");

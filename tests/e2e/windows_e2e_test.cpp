@@ -40,6 +40,17 @@ TEST(Windows, ALargerWindowShowsTheScreenCentredInDefaultColours) {
     }
 }
 
+TEST(Windows, TheWindowsOwnSizeWinsOverLinesAndColumnsInTheEnvironment) {
+    CourseFolder course;
+    pty::Options o = cemenu_options(course.path());
+    o.rows = 31;
+    o.cols = 100;
+    o.env["LINES"] = "25";
+    o.env["COLUMNS"] = "80";
+    pty::PtyTerminal t(o);
+    ASSERT_TRUE(t.wait_until([&] { return title_at(t, 3, 10); })) << t.screen_text();
+}
+
 TEST(Windows, An80By24WindowRunsAsAn80By25One) {
     CourseFolder course;
     pty::Options o = cemenu_options(course.path());
