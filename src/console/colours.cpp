@@ -13,10 +13,13 @@ TerminalColour terminal_colour(int pc_foreground, int pc_background, int colours
         return {-1, -1, bright, coloured_bg};
     }
     TerminalColour out{-1, -1, false, false};
+    // A direct-colour terminal reads numbers past 7 as RGB values (15 is a
+    // near-black blue), so there only 0-7 are palette colours.
+    const bool bright_palette = colours >= 16 && colours <= 256;
     if (fg_set) {
         out.foreground = ansi_from_pc(pc_foreground & 7);
         if (bright) {
-            if (colours >= 16) {
+            if (bright_palette) {
                 out.foreground += 8;
             } else {
                 out.bold = true;

@@ -17,7 +17,8 @@ struct TerminalColour {
 };
 
 // How a PC colour pair shows on a terminal with `colours` colours (0 for
-// none). Unset colours (above 15) stay the terminal's default.
+// none; over 256 for direct colour). Unset colours (above 15) stay the
+// terminal's default.
 TerminalColour terminal_colour(int pc_foreground, int pc_background, int colours);
 
 }  // namespace cemenu

@@ -20,6 +20,7 @@ TEST(Colours, BrightForegroundsAreBrightOnSixteenColoursAndBoldOnEight) {
         {15, 1, 256, {15, 4, false, false}},
         {15, 1, 16, {15, 4, false, false}},
         {15, 1, 8, {7, 4, true, false}},
+        {15, 1, 0x1000000, {7, 4, true, false}},  // direct colour
         {9, 0, 8, {4, 0, true, false}},
         {0, 7, 8, {0, 7, false, false}},
         {4, 6, 16, {1, 3, false, false}},

@@ -34,6 +34,9 @@ TEST(Terminals, ColoursMapOnEveryKindOfTerminal) {
         {"tmux-256color", 15, false, kBlue, false, 7},
         {"linux", 7, true, kBlue, false, 7},
         {"vt100", -1, true, -1, true, -1},  // no colours: reverse video
+        // Direct colour: numbers past 7 are RGB values, so 15 would be a
+        // near-black blue; bright white is white and bold there.
+        {"xterm-direct", 7, true, kBlue, false, 7},
     };
     for (const TerminalCase& k : cases) {
         CourseFolder course;
