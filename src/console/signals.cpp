@@ -70,7 +70,12 @@ void install() {
     handle(SIGCHLD, SIG_DFL);
 
     if (tcgetattr(STDIN_FILENO, &g_modes) == 0) g_have_modes = true;
-    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) handle(sig, on_crash, SA_RESETHAND);
+    // A crash, or any other signal whose default is to end the program:
+    // the terminal is put back, then the signal does what it does.
+    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP, SIGUSR1, SIGUSR2,
+                    SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ}) {
+        handle(sig, on_crash, SA_RESETHAND);
+    }
 }
 
 const sigset_t& sleep_mask() {

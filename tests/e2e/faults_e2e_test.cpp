@@ -119,8 +119,9 @@ TEST(Faults, BytesThatAreNotValidInTheLocaleAreOneUnwantedKeyEach) {
     EXPECT_TRUE(menu_waiting(*t));
 }
 
-TEST(Faults, ACrashRestoresTheTerminalModesBeforeDying) {
-    for (int sig : {SIGSEGV, SIGABRT, SIGBUS}) {
+TEST(Faults, ACrashOrAnotherDeadlySignalRestoresTheTerminalBeforeDying) {
+    // Other signals that end a program by default are treated the same.
+    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGUSR1, SIGALRM}) {
         CourseFolder course;
         auto t = std::make_unique<pty::PtyTerminal>(cemenu_options(course.path()));
         const struct termios before = t->initial_modes();
