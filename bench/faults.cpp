@@ -165,18 +165,15 @@ bool run_faults() {
     {
         PtyTerminal t(options());
         at_menu(t);
-        const auto before = cost_of(t.pid());
         const auto at = Clock::now();
         t.hang_up();
         const int status = t.wait_exit(5000);
         rows.push_back(
             {"terminal closed at the menu", status_text(status), ms(ms_since(at)) + " to exit"});
-        (void)before;
     }
     {
         PtyTerminal t(options());
         at_menu(t);
-        std::ifstream status("/proc/" + std::to_string(t.pid()) + "/status");
         auto rss = [&] {
             std::ifstream s("/proc/" + std::to_string(t.pid()) + "/status");
             for (std::string line; std::getline(s, line);) {
