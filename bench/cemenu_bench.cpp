@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "cemenu_screens.h"
+#include "harness/cemenu_screens.h"
 #include "faults.h"
 #include "lower_bound.h"
 #include "measure.h"
-#include "pty_terminal.h"
+#include "harness/pty_terminal.h"
 
 namespace {
 

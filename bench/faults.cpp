@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "cemenu_screens.h"
+#include "harness/cemenu_screens.h"
 #include "measure.h"
-#include "pty_terminal.h"
+#include "harness/pty_terminal.h"
 
 namespace bench {
 namespace {

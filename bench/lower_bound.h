@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "pty_terminal.h"
+#include "harness/pty_terminal.h"
 
 namespace bench {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/key_reader.h"
+#include "model/key_reader.h"
 
 namespace {
 

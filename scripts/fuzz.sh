@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 mkdir -p build-fuzz fuzz/out
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -Isrc \
-    fuzz/key_reader_fuzzer.cpp src/console/key_reader.cpp src/console/cp437.cpp \
+    fuzz/key_reader_fuzzer.cpp src/model/key_reader.cpp src/model/cp437.cpp \
     -o build-fuzz/key_reader_fuzzer
 # New inputs go to a scratch folder so the corpus in the repository stays small.
 rm -rf build-fuzz/corpus && cp -r fuzz/corpus build-fuzz/corpus

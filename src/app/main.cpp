@@ -5,7 +5,7 @@
 
 #include "app/main_menu.h"
 #include "command/interpreter.h"
-#include "console/terminal.h"
+#include "terminal/terminal.h"
 
 #ifndef CEMENU_VERSION
 #define CEMENU_VERSION "unknown"

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "console/console.h"
+#include "model/console.h"
 
 namespace cemenu {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "console/cp437.h"
+#include "model/cp437.h"
 
 namespace cemenu {
 namespace {

@@ -12,7 +12,8 @@
 
 #include "command/command_line.h"
 #include "command/document.h"
-#include "command/process.h"
+#include "model/console.h"
+#include "posix/process.h"
 
 namespace cemenu {
 namespace {
@@ -102,14 +103,10 @@ std::string run_job(const Job& job, const std::string& name, const std::string& 
 
     const pid_t feeder = start_feeder(input.write_end, text);
     input.close_write();
-    int status = 0;
-    try {
-        status = wait_for_child(child);
-    } catch (...) {
-        end_child(feeder);
-        throw;
-    }
+    const ChildEnd end = wait_for_child(child);
     end_child(feeder);
+    if (end.ending_signal != 0) throw ProgramExit{128 + end.ending_signal};
+    const int status = end.status;
     const std::string complaint = output.ok() ? first_line(read_all(output.read_end)) : "";
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
     std::string message = "Cannot " + job.verb + " " + name + ": " + job.program + " ended with " +

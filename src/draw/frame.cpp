@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/cp437.h"
+#include "model/cp437.h"
 
 namespace cemenu {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/console.h"
+#include "model/console.h"
 
 namespace cemenu {
 

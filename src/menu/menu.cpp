@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "console/cp437.h"
+#include "model/cp437.h"
 #include "draw/frame.h"
 
 namespace cemenu {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/memory_console.h"
+#include "model/memory_console.h"
 #include "support/screen_picture.h"
 
 namespace cemenu {

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "cemenu_screens.h"
-#include "pty_terminal.h"
+#include "harness/cemenu_screens.h"
+#include "harness/pty_terminal.h"
 
 namespace cemenu::e2e {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/main_menu.h"
-#include "console/memory_console.h"
+#include "model/memory_console.h"
 #include "support/recording_console.h"
 #include "support/screen_picture.h"
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/memory_console.h"
+#include "model/memory_console.h"
 
 namespace cemenu::test {
 

@@ -1,0 +1,261 @@
+#include "harness/pty_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "model/cp437.h"
+
+namespace cemenu::pty {
+
+struct Callbacks {
+    static int settermprop(VTermProp prop, VTermValue* value, void* user) {
+        auto* self = static_cast<PtyTerminal*>(user);
+        if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = value->boolean != 0;
+        if (prop == VTERM_PROP_ALTSCREEN) self->alt_screen_ = value->boolean != 0;
+        return 1;
+    }
+    static int bell(void* user) {
+        ++static_cast<PtyTerminal*>(user)->bells_;
+        return 1;
+    }
+    static void output(const char* bytes, size_t n, void* user) {
+        // Answers to the program's queries go back to it.
+        auto* self = static_cast<PtyTerminal*>(user);
+        if (self->master_ >= 0) {
+            ssize_t ignored = write(self->master_, bytes, n);
+            (void)ignored;
+        }
+    }
+};
+
+namespace {
+
+const VTermScreenCallbacks kScreenCallbacks = {
+    nullptr, nullptr, nullptr, &Callbacks::settermprop, &Callbacks::bell, nullptr, nullptr, nullptr,
+};
+
+int colour_index(const VTermColor& c, bool foreground) {
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
+    if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
+    return 1000 + (c.rgb.red << 16 | c.rgb.green << 8 | c.rgb.blue);
+}
+
+}  // namespace
+
+PtyTerminal::PtyTerminal(const Options& options) : rows_(options.rows), cols_(options.cols) {
+    std::map<std::string, std::string> env = {
+        {"PATH", "/usr/local/bin:/usr/bin:/bin"},
+        {"HOME", "/tmp"},
+        {"TERM", "xterm-256color"},
+        {"LANG", "C.UTF-8"},
+    };
+    for (const auto& [key, value] : options.env) env[key] = value;
+    std::vector<std::string> env_strings;
+    for (const auto& [key, value] : env) {
+        if (!value.empty()) env_strings.push_back(key + "=" + value);
+    }
+    std::vector<char*> envp, argv;
+    for (auto& s : env_strings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = options.argv;
+    for (auto& s : args) argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    struct winsize size {};
+    size.ws_row = static_cast<unsigned short>(rows_);
+    size.ws_col = static_cast<unsigned short>(cols_);
+    // The terminal exists, with its modes, before the program starts, so
+    // what the program finds can be compared with what it leaves.
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) {
+        throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+    }
+    tcgetattr(master_, &initial_modes_);
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+    if (pid_ == 0) {
+        close(master_);
+        if (login_tty(slave) != 0) _exit(125);
+        if (!options.folder.empty() && chdir(options.folder.c_str()) != 0) _exit(126);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(slave);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+
+    vt_ = vterm_new(rows_, cols_);
+    vterm_set_utf8(vt_, 1);
+    vterm_output_set_callback(vt_, &Callbacks::output, this);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_set_callbacks(screen_, &kScreenCallbacks, this);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
+}
+
+PtyTerminal::~PtyTerminal() {
+    if (!exited_ && pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+    if (vt_ != nullptr) vterm_free(vt_);
+}
+
+void PtyTerminal::send(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EAGAIN) {
+            pump(5);  // let the program catch up
+        } else {
+            return;
+        }
+    }
+}
+
+void PtyTerminal::feed(const char* bytes, std::size_t n) {
+    output_.append(bytes, n);
+    vterm_input_write(vt_, bytes, n);
+}
+
+bool PtyTerminal::pump(int ms) {
+    if (master_ < 0) return false;
+    struct pollfd p {
+        master_, POLLIN, 0
+    };
+    if (poll(&p, 1, ms) <= 0) return true;
+    for (;;) {
+        char buffer[65536];
+        const ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n > 0) {
+            feed(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EAGAIN) return true;
+        return false;  // EIO: the program's side is closed
+    }
+}
+
+bool PtyTerminal::wait_until(const std::function<bool()>& done, int ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+        if (left.count() <= 0) return false;
+        if (!pump(static_cast<int>(std::min<long>(left.count(), 20)))) return done();
+    }
+    return true;
+}
+
+void PtyTerminal::settle(int quiet_ms, int max_ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(max_ms);
+    while (Clock::now() < end) {
+        const std::size_t before = output_.size();
+        if (!pump(quiet_ms)) return;
+        if (output_.size() == before) return;
+    }
+}
+
+CellView PtyTerminal::cell(int row, int col) const {
+    VTermScreenCell c{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c);
+    CellView view;
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i)
+        cemenu::append_utf8(view.glyph, c.chars[i]);
+    if (view.glyph.empty()) view.glyph.push_back(' ');
+    view.foreground = colour_index(c.fg, true);
+    view.background = colour_index(c.bg, false);
+    view.bold = c.attrs.bold != 0;
+    view.reverse = c.attrs.reverse != 0;
+    return view;
+}
+
+std::string PtyTerminal::text_at(int row, int col, int length) const {
+    std::string out;
+    for (int c = col; c < col + length && c <= cols_; ++c) out += cell(row, c).glyph;
+    return out;
+}
+
+std::string PtyTerminal::row_text(int row) const {
+    return text_at(row, 1, cols_);
+}
+
+std::string PtyTerminal::screen_text() const {
+    std::string out;
+    for (int r = 1; r <= rows_; ++r) {
+        if (r > 1) out += '\n';
+        out += row_text(r);
+    }
+    return out;
+}
+
+int PtyTerminal::cursor_row() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.row + 1;
+}
+
+int PtyTerminal::cursor_col() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.col + 1;
+}
+
+void PtyTerminal::resize(int rows, int cols) {
+    rows_ = rows;
+    cols_ = cols;
+    vterm_set_size(vt_, rows, cols);
+    struct winsize size {};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    ioctl(master_, TIOCSWINSZ, &size);  // the kernel tells the program (SIGWINCH)
+}
+
+int PtyTerminal::wait_exit(int ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (!exited_) {
+        const pid_t r = waitpid(pid_, &status_, WNOHANG);
+        if (r == pid_) {
+            exited_ = true;
+            break;
+        }
+        if (Clock::now() >= end) return -1;
+        if (master_ >= 0) {
+            pump(10);
+        } else {
+            usleep(1000);
+        }
+    }
+    if (master_ >= 0) pump(0);
+    return status_;
+}
+
+void PtyTerminal::hang_up() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+}
+
+struct termios PtyTerminal::modes() const {
+    struct termios t {};
+    tcgetattr(master_, &t);
+    return t;
+}
+
+bool same_modes(const struct termios& a, const struct termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+}  // namespace cemenu::pty

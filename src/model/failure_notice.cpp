@@ -1,0 +1,46 @@
+#include "model/failure_notice.h"
+
+#include "model/cp437.h"
+
+namespace cemenu {
+namespace {
+
+constexpr int kMargin = 3;
+constexpr std::size_t kWidth = kCols - 2 * (kMargin - 1);
+constexpr int kMaxLines = 18;
+
+}  // namespace
+
+std::vector<std::string> wrap_words(std::string_view text, std::size_t width) {
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        if (text.size() <= width) {
+            lines.emplace_back(text);
+            break;
+        }
+        std::size_t cut = text.rfind(' ', width);
+        if (cut == std::string_view::npos || cut == 0) cut = width;
+        lines.emplace_back(text.substr(0, cut));
+        text.remove_prefix(cut);
+        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    }
+    return lines;
+}
+
+void show_failure(Console& console, std::string_view message) {
+    console.SETCOLORS(7, 0);
+    console.CLEARSCREEN();
+    console.SETCURSOR(false);
+    std::vector<std::string> lines = wrap_words(cp437_from_utf8(message), kWidth);
+    if (lines.size() > static_cast<std::size_t>(kMaxLines)) lines.resize(kMaxLines);
+    int row = 2;
+    for (const std::string& line : lines) {
+        console.SETPOS(row++, kMargin);
+        console.PUTTEXT(line);
+    }
+    console.SETPOS(row + 1, kMargin);
+    console.PUTTEXT("Press any key to return to the menu.");
+    while (console.POLLKEY().empty()) console.AWAITKEY();
+}
+
+}  // namespace cemenu

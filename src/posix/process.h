@@ -1,0 +1,48 @@
+// Running another program in cemenu's place on the terminal, as system(3)
+// would but without a shell, and with the job control a shell expects.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cemenu {
+
+// The full path of `program` on the PATH given, if it is there and may be
+// run.
+std::optional<std::string> find_on_path(const std::string& program, const char* path);
+
+struct ChildIo {
+    int stdin_fd = -1;   // -1: the terminal
+    int output_fd = -1;  // standard output and error; -1: the terminal
+};
+
+// Starts `argv` (argv[0] is the full path). Returns the pid, or an error
+// text (from exec) in `error` and -1. The child starts with the default
+// signal dispositions and an empty signal mask.
+pid_t start_child(const std::vector<std::string>& argv, const ChildIo& io, std::string& error);
+
+// Starts a child that writes `text` to `fd` and ends.
+pid_t start_feeder(int fd, const std::string& text);
+
+struct ChildEnd {
+    int status;         // as waitpid gives it
+    int ending_signal;  // TERM or HUP that came for cemenu meanwhile, else 0
+};
+
+// Waits for `child`. While it runs, SIGINT and SIGQUIT are ignored. When
+// it stops (Ctrl-Z), cemenu stops too, so that the shell takes the
+// terminal back; when cemenu is continued, so is the child. TERM or HUP
+// for cemenu is passed to the child as SIGTERM, and reported once the
+// child has ended: the caller then ends too.
+ChildEnd wait_for_child(pid_t child);
+
+// Ends a helper that is no longer needed and reaps it.
+void end_child(pid_t child);
+
+// "status 3", "signal 9 (Killed)": how a wait status ended.
+std::string describe_status(int status);
+
+}  // namespace cemenu

@@ -1,0 +1,111 @@
+#include "posix/signals.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+
+namespace cemenu::signals {
+namespace {
+
+volatile sig_atomic_t g_exit_signal = 0;
+volatile sig_atomic_t g_resized = 0;
+
+sigset_t g_sleep_mask;
+sigset_t g_ending;
+
+// Filled once before any crash can be handled; read only by the handler.
+std::array<char, 256> g_reset{};
+std::size_t g_reset_length = 0;
+struct termios g_modes;
+bool g_have_modes = false;
+
+void on_ending(int sig) {
+    if (g_exit_signal == 0) g_exit_signal = sig;
+}
+
+void on_resize(int) {
+    g_resized = 1;
+}
+
+void on_crash(int sig) {
+    // Only async-signal-safe calls here.
+    if (g_reset_length > 0) {
+        ssize_t ignored = write(STDOUT_FILENO, g_reset.data(), g_reset_length);
+        (void)ignored;
+    }
+    if (g_have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_modes);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void handle(int sig, void (*handler)(int), int flags = 0) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    sigaction(sig, &action, nullptr);
+}
+
+}  // namespace
+
+void install() {
+    sigemptyset(&g_ending);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&g_ending, sig);
+    sigset_t blocked = g_ending;
+    sigaddset(&blocked, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &blocked, &g_sleep_mask);
+    sigdelset(&g_sleep_mask, SIGTERM);
+    sigdelset(&g_sleep_mask, SIGHUP);
+    sigdelset(&g_sleep_mask, SIGINT);
+    sigdelset(&g_sleep_mask, SIGQUIT);
+    sigdelset(&g_sleep_mask, SIGWINCH);
+
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) handle(sig, on_ending);
+    handle(SIGWINCH, on_resize);
+    // An ignored SIGCHLD comes through exec from whoever started us, and
+    // then the kernel reaps our children itself: there would be nothing to
+    // wait for while the viewer runs.
+    handle(SIGCHLD, SIG_DFL);
+
+    if (tcgetattr(STDIN_FILENO, &g_modes) == 0) g_have_modes = true;
+    // A crash, or any other signal whose default is to end the program:
+    // the terminal is put back, then the signal does what it does.
+    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP, SIGUSR1, SIGUSR2,
+                    SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ}) {
+        handle(sig, on_crash, SA_RESETHAND);
+    }
+}
+
+const sigset_t& sleep_mask() {
+    return g_sleep_mask;
+}
+const sigset_t& ending_signals() {
+    return g_ending;
+}
+
+int exit_signal() {
+    return g_exit_signal;
+}
+
+bool take_resize() {
+    const bool resized = g_resized != 0;
+    g_resized = 0;
+    return resized;
+}
+
+void note(int sig) {
+    if (sig == SIGWINCH) {
+        g_resized = 1;
+    } else {
+        on_ending(sig);
+    }
+}
+
+void set_crash_restore(std::string terminal_reset) {
+    g_reset_length = std::min(terminal_reset.size(), g_reset.size());
+    std::memcpy(g_reset.data(), terminal_reset.data(), g_reset_length);
+}
+
+}  // namespace cemenu::signals
