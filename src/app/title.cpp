@@ -47,7 +47,7 @@ constexpr std::array<TitleLine, 2> kBlackLines = {{
 }  // namespace
 
 void WAITKEY(Console& console) {
-    while (console.POLLKEY().empty()) console.AWAITKEY();
+    next_key(console);
 }
 
 void TITLE(Console& console) {

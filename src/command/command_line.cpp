@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "command/document.h"
+#include "model/text.h"
 
 namespace cemenu {
 namespace {
@@ -28,10 +28,10 @@ bool plain_name(const std::string& name) {
 
 std::optional<ParsedCommand> parse_command_line(std::string_view line) {
     const std::vector<std::string> words = words_of(line);
-    if (words.size() == 2 && fold_case(words[0]) == "BROWSE" && plain_name(words[1])) {
+    if (words.size() == 2 && ascii_upper(words[0]) == "BROWSE" && plain_name(words[1])) {
         return ParsedCommand{ParsedCommand::Action::kBrowse, words[1]};
     }
-    if (words.size() == 3 && fold_case(words[0]) == "TYPE" && fold_case(words[2]) == ">PRN" &&
+    if (words.size() == 3 && ascii_upper(words[0]) == "TYPE" && ascii_upper(words[2]) == ">PRN" &&
         plain_name(words[1])) {
         return ParsedCommand{ParsedCommand::Action::kPrint, words[1]};
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/cp437.h"
+#include "model/text.h"
 
 namespace cemenu {
 namespace {
@@ -25,25 +26,17 @@ bool text_control(std::uint8_t byte) {
 
 }  // namespace
 
-std::string fold_case(std::string_view name) {
-    std::string out(name);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
-
 std::optional<std::string> find_document(const std::string& folder, std::string_view name) {
     const std::string exact = folder + "/" + std::string(name);
     if (regular_file(exact)) return exact;
 
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
     if (!dir) return std::nullopt;
-    const std::string wanted = fold_case(name);
+    const std::string wanted = ascii_upper(name);
     std::vector<std::string> matches;
     while (const dirent* entry = readdir(dir.get())) {
         const std::string candidate = entry->d_name;
-        if (fold_case(candidate) == wanted && regular_file(folder + "/" + candidate)) {
+        if (ascii_upper(candidate) == wanted && regular_file(folder + "/" + candidate)) {
             matches.push_back(candidate);
         }
     }

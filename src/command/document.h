@@ -20,7 +20,4 @@ std::string decode_document(std::string_view bytes);
 
 bool valid_utf8(std::string_view bytes);
 
-// ASCII letters in capitals, as DOS compared names and command words.
-std::string fold_case(std::string_view name);
-
 }  // namespace cemenu

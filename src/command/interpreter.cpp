@@ -13,37 +13,12 @@
 #include "command/command_line.h"
 #include "command/document.h"
 #include "model/console.h"
+#include "posix/path_search.h"
+#include "posix/pipe.h"
 #include "posix/process.h"
 
 namespace cemenu {
 namespace {
-
-struct Pipe {
-    int read_end = -1;
-    int write_end = -1;
-    Pipe() {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) == 0) {
-            read_end = fds[0];
-            write_end = fds[1];
-        }
-    }
-    ~Pipe() {
-        close_read();
-        close_write();
-    }
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
-    bool ok() const { return read_end >= 0; }
-    void close_read() {
-        if (read_end >= 0) close(read_end);
-        read_end = -1;
-    }
-    void close_write() {
-        if (write_end >= 0) close(write_end);
-        write_end = -1;
-    }
-};
 
 // less's prompt takes ? : . % \ as its own: a backslash makes them plain.
 std::string prompt_text(const std::string& text) {
@@ -81,7 +56,7 @@ struct Job {
 
 std::string run_job(const Job& job, const std::string& name, const std::string& text,
                     const InterpreterSettings& settings) {
-    const auto program = find_on_path(job.program, settings.search_path.c_str());
+    const auto program = find_on_path(job.program, settings.search_path);
     if (!program) {
         return "Cannot " + job.verb + " " + name + ": " + job.program +
                " is not installed (not found on PATH)";
@@ -96,18 +71,18 @@ std::string run_job(const Job& job, const std::string& name, const std::string& 
 
     std::string error;
     const pid_t child = start_child(
-        argv, ChildIo{input.read_end, job.capture_output ? output.write_end : -1}, error);
+        argv, ChildIo{input.read_end(), job.capture_output ? output.write_end() : -1}, error);
     input.close_read();
     output.close_write();
     if (child < 0) return "Cannot start " + *program + ": " + error;
 
-    const pid_t feeder = start_feeder(input.write_end, text);
+    const pid_t feeder = start_feeder(input.write_end(), text);
     input.close_write();
     const ChildEnd end = wait_for_child(child);
     end_child(feeder);
     if (end.ending_signal != 0) throw ProgramExit{128 + end.ending_signal};
     const int status = end.status;
-    const std::string complaint = output.ok() ? first_line(read_all(output.read_end)) : "";
+    const std::string complaint = output.ok() ? first_line(read_all(output.read_end())) : "";
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
     std::string message = "Cannot " + job.verb + " " + name + ": " + job.program + " ended with " +
                           describe_status(status);
@@ -121,8 +96,7 @@ InterpreterSettings current_settings() {
     InterpreterSettings settings;
     char folder[PATH_MAX];
     settings.folder = getcwd(folder, sizeof folder) != nullptr ? folder : ".";
-    const char* path = std::getenv("PATH");
-    settings.search_path = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    settings.search_path = search_path_from_environment();
     return settings;
 }
 

@@ -2,8 +2,9 @@
 
 #include <stdexcept>
 
-#include "model/cp437.h"
 #include "draw/frame.h"
+#include "model/cp437.h"
+#include "model/text.h"
 
 namespace cemenu {
 namespace {
@@ -83,22 +84,10 @@ int position_in(std::string_view set, std::string_view key) {
     return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
 }
 
-std::string next_key(Console& console) {
-    for (;;) {
-        std::string key = console.POLLKEY();
-        if (!key.empty()) return key;
-        console.AWAITKEY();
-    }
-}
-
 }  // namespace
 
 std::string UPPER(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    }
-    return out;
+    return ascii_upper(text);
 }
 
 void MENU(Console& console, std::span<const std::string_view> entries, int& choice) {

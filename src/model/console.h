@@ -50,4 +50,13 @@ protected:
     virtual void end_program() {}
 };
 
+// Waits for the next key and returns it: polls, and sleeps between polls.
+inline std::string next_key(Console& console) {
+    for (;;) {
+        std::string key = console.POLLKEY();
+        if (!key.empty()) return key;
+        console.AWAITKEY();
+    }
+}
+
 }  // namespace cemenu

@@ -40,7 +40,7 @@ void show_failure(Console& console, std::string_view message) {
     }
     console.SETPOS(row + 1, kMargin);
     console.PUTTEXT("Press any key to return to the menu.");
-    while (console.POLLKEY().empty()) console.AWAITKEY();
+    next_key(console);
 }
 
 }  // namespace cemenu

@@ -81,23 +81,6 @@ private:
 
 }  // namespace
 
-std::optional<std::string> find_on_path(const std::string& program, const char* path) {
-    if (program.find('/') != std::string::npos) {
-        return access(program.c_str(), X_OK) == 0 ? std::optional(program) : std::nullopt;
-    }
-    const std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = dirs.find(':', start);
-        std::string dir = dirs.substr(start, end == std::string::npos ? end : end - start);
-        if (dir.empty()) dir = ".";
-        const std::string candidate = dir + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        if (end == std::string::npos) return std::nullopt;
-        start = end + 1;
-    }
-}
-
 pid_t start_child(const std::vector<std::string>& argv, const ChildIo& io, std::string& error) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));

@@ -10,10 +10,6 @@
 
 namespace cemenu {
 
-// The full path of `program` on the PATH given, if it is there and may be
-// run.
-std::optional<std::string> find_on_path(const std::string& program, const char* path);
-
 struct ChildIo {
     int stdin_fd = -1;   // -1: the terminal
     int output_fd = -1;  // standard output and error; -1: the terminal

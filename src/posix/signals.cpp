@@ -12,6 +12,9 @@ namespace {
 volatile sig_atomic_t g_exit_signal = 0;
 volatile sig_atomic_t g_resized = 0;
 
+// The signals that end cemenu cleanly: caught, and turned into an exit.
+constexpr std::array kEnding = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
 sigset_t g_sleep_mask;
 sigset_t g_ending;
 
@@ -52,17 +55,14 @@ void handle(int sig, void (*handler)(int), int flags = 0) {
 
 void install() {
     sigemptyset(&g_ending);
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&g_ending, sig);
-    sigset_t blocked = g_ending;
-    sigaddset(&blocked, SIGWINCH);
-    sigprocmask(SIG_BLOCK, &blocked, &g_sleep_mask);
-    sigdelset(&g_sleep_mask, SIGTERM);
-    sigdelset(&g_sleep_mask, SIGHUP);
-    sigdelset(&g_sleep_mask, SIGINT);
-    sigdelset(&g_sleep_mask, SIGQUIT);
+    for (int sig : kEnding) sigaddset(&g_ending, sig);
+    sigset_t caught = g_ending;
+    sigaddset(&caught, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &caught, &g_sleep_mask);
+    for (int sig : kEnding) sigdelset(&g_sleep_mask, sig);
     sigdelset(&g_sleep_mask, SIGWINCH);
 
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) handle(sig, on_ending);
+    for (int sig : kEnding) handle(sig, on_ending);
     handle(SIGWINCH, on_resize);
     // An ignored SIGCHLD comes through exec from whoever started us, and
     // then the kernel reaps our children itself: there would be nothing to

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "model/key_reader.h"
-#include "terminal/painter.h"
 #include "model/screen_console.h"
+#include "terminal/painter.h"
 
 struct screen;  // curses' SCREEN
 
