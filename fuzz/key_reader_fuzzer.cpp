@@ -12,8 +12,14 @@
 
 namespace {
 
+using Clock = cemenu::KeyReader::Clock;
+constexpr auto kDelay = std::chrono::milliseconds(25);
+const Clock::time_point kStart{};
+// Bytes fed in pieces all arrive within the delay; the drain comes after it.
+const Clock::time_point kLater = kStart + kDelay;
+
 std::vector<std::string> drain(cemenu::KeyReader& reader, std::vector<std::string> keys) {
-    while (auto key = reader.take(true)) keys.push_back(*key);
+    while (auto key = reader.take(kLater)) keys.push_back(*key);
     return keys;
 }
 
@@ -32,19 +38,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t chunk = 1 + data[1] % 7;
     const std::string bytes(reinterpret_cast<const char*>(data + 2), size - 2);
 
-    cemenu::KeyReader whole(utf8);
-    whole.feed(bytes);
+    cemenu::KeyReader whole(utf8, kDelay);
+    whole.feed(bytes, kStart);
+    if (!bytes.empty() && whole.incomplete() && whole.deadline() > kLater) std::abort();
     std::vector<std::string> at_once;
-    while (auto key = whole.take()) at_once.push_back(*key);
+    while (auto key = whole.take(kStart)) at_once.push_back(*key);
     at_once = drain(whole, at_once);
     check(at_once, whole);
     if (!bytes.empty() && at_once.empty()) std::abort();
 
-    cemenu::KeyReader pieces(utf8);
+    cemenu::KeyReader pieces(utf8, kDelay);
     std::vector<std::string> in_pieces;
     for (std::size_t i = 0; i < bytes.size(); i += chunk) {
-        pieces.feed(bytes.substr(i, chunk));
-        while (auto key = pieces.take()) in_pieces.push_back(*key);
+        pieces.feed(bytes.substr(i, chunk), kStart);
+        while (auto key = pieces.take(kStart)) in_pieces.push_back(*key);
     }
     in_pieces = drain(pieces, in_pieces);
     check(in_pieces, pieces);

@@ -10,10 +10,11 @@ constexpr int ansi_from_pc(int pc) {
 }
 
 struct TerminalColour {
-    int foreground;  // ANSI number, -1 for the terminal's default
-    int background;
-    bool bold;     // stands in for a bright foreground
-    bool reverse;  // stands in for a coloured background on a mono terminal
+    int foreground = -1;  // ANSI number, -1 for the terminal's default
+    int background = -1;
+    bool bold = false;     // stands in for a bright foreground
+    bool reverse = false;  // stands in for a coloured background on a mono terminal
+    bool operator==(const TerminalColour&) const = default;
 };
 
 // How a PC colour pair shows on a terminal with `colours` colours (0 for

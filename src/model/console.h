@@ -39,13 +39,18 @@ public:
     virtual void SOUNDBEEP() = 0;
     virtual std::string DATETEXT() = 0;
     virtual std::string TIMETEXT() = 0;
-    virtual void RUNCOMMAND(std::string_view command_line) = 0;
+    // Runs the command line; when it fails, the notice saying what failed
+    // is shown on this console and a key returns (the next pass repaints).
+    void RUNCOMMAND(std::string_view command_line);
     [[noreturn]] void ENDPROGRAM() {
         end_program();
         throw ProgramExit{0};
     }
 
 protected:
+    // Runs a command line: an empty text when it succeeded, else the one
+    // line that tells the user what failed.
+    virtual std::string run_command(std::string_view command_line) = 0;
     // What a console does before the program ends (the terminal flushes).
     virtual void end_program() {}
 };

@@ -1,5 +1,6 @@
 #include "model/key_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "model/cp437.h"
@@ -42,18 +43,45 @@ char keypad_character(char final) {
 
 }  // namespace
 
-std::optional<std::string> KeyReader::take(bool expired) {
+void KeyReader::feed(std::string_view bytes, Clock::time_point arrived) {
+    if (bytes.empty()) return;
+    buffer_.append(bytes);
+    arrivals_.push_back({bytes.size(), arrived});
+}
+
+void KeyReader::clear() {
+    buffer_.clear();
+    arrivals_.clear();
+}
+
+void KeyReader::consume(std::size_t n) {
+    buffer_.erase(0, n);
+    while (n > 0) {
+        Arrival& first = arrivals_.front();
+        const std::size_t used = std::min(n, first.bytes);
+        first.bytes -= used;
+        n -= used;
+        if (first.bytes == 0) arrivals_.pop_front();
+    }
+}
+
+std::optional<KeyReader::Clock::time_point> KeyReader::deadline() const {
+    if (buffer_.empty() || whole_key_length() != 0) return std::nullopt;
+    return arrivals_.front().at + escape_delay_;
+}
+
+std::optional<std::string> KeyReader::take(Clock::time_point now) {
     if (buffer_.empty()) return std::nullopt;
     std::size_t length = whole_key_length();
     if (length == 0) {
-        if (!expired) return std::nullopt;
+        if (now < arrivals_.front().at + escape_delay_) return std::nullopt;
         // Time is up for the start of a key: a lone ESC is Esc, a cut-off
         // escape sequence is one key, a cut-off UTF-8 character is its
         // first byte as an unwanted key.
         length = buffer_[0] == kEsc ? buffer_.size() : 1;
     }
     std::string key = buffer_.substr(0, length);
-    buffer_.erase(0, length);
+    consume(length);
     if (key.size() == 3 && key[0] == kEsc && key[1] == 'O') {
         if (char c = keypad_character(key[2])) return std::string(1, c);
     }
@@ -75,10 +103,10 @@ std::size_t KeyReader::escape_length() const {
     if (second != '[') {
         // Alt with a key: ESC and one character.
         if (utf8_ && byte_at(buffer_, 1) >= 0x80) {
-            KeyReader rest(true);
-            rest.feed(std::string_view(buffer_).substr(1));
-            const std::size_t n = rest.utf8_length();
-            return n == 0 ? 0 : 1 + n;
+            const int n = utf8_char_length(std::string_view(buffer_).substr(1));
+            if (n == 0) return 0;
+            // An invalid byte after ESC is Alt with that byte, as before.
+            return 1 + (n < 0 ? 1 : static_cast<std::size_t>(n));
         }
         return 2;
     }

@@ -26,9 +26,10 @@ void MemoryConsole::AWAITKEY() {
     }
 }
 
-void MemoryConsole::RUNCOMMAND(std::string_view command_line) {
+std::string MemoryConsole::run_command(std::string_view command_line) {
     commands_.emplace_back(command_line);
     if (on_command_) on_command_(commands_.back());
+    return failure_;
 }
 
 void MemoryConsole::set_clock(std::string date, std::string time) {

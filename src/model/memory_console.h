@@ -36,12 +36,12 @@ public:
         ++clock_reads_;
         return time_;
     }
-    void RUNCOMMAND(std::string_view command_line) override;
-
     void set_clock(std::string date, std::string time);
     // Called when a command runs, with the command line; lets a test look
     // at the screen at that moment or change the clock.
     void on_command(std::function<void(const std::string&)> hook) { on_command_ = std::move(hook); }
+    // Every command from now on fails with `message` (empty: succeeds).
+    void fail_commands_with(std::string message) { failure_ = std::move(message); }
 
     int beeps() const { return beeps_; }
     const std::vector<std::string>& commands() const { return commands_; }
@@ -50,12 +50,14 @@ public:
     std::size_t keys_left() const { return keys_.size(); }
 
 protected:
+    std::string run_command(std::string_view command_line) override;
     void end_program() override { ended_ = true; }
 
 private:
     std::deque<std::string> keys_;
     std::vector<std::string> commands_;
     std::function<void(const std::string&)> on_command_;
+    std::string failure_;
     std::string date_ = "12/22/2026";
     std::string time_ = "09:30:00";
     int beeps_ = 0;

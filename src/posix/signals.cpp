@@ -11,6 +11,8 @@ namespace {
 
 volatile sig_atomic_t g_exit_signal = 0;
 volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_stop_requested = 0;
+volatile sig_atomic_t g_continued = 0;
 
 // The signals that end cemenu cleanly: caught, and turned into an exit.
 constexpr std::array kEnding = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
@@ -30,6 +32,14 @@ void on_ending(int sig) {
 
 void on_resize(int) {
     g_resized = 1;
+}
+
+void on_stop_request(int) {
+    g_stop_requested = 1;
+}
+
+void on_continue(int) {
+    g_continued = 1;
 }
 
 void on_crash(int sig) {
@@ -56,14 +66,19 @@ void handle(int sig, void (*handler)(int), int flags = 0) {
 void install() {
     sigemptyset(&g_ending);
     for (int sig : kEnding) sigaddset(&g_ending, sig);
+    // Caught only while asleep, like the ending signals: a stop or a
+    // continue is dealt with between two frames, never inside one.
+    constexpr std::array kBetweenFrames = {SIGWINCH, SIGTSTP, SIGCONT};
     sigset_t caught = g_ending;
-    sigaddset(&caught, SIGWINCH);
+    for (int sig : kBetweenFrames) sigaddset(&caught, sig);
     sigprocmask(SIG_BLOCK, &caught, &g_sleep_mask);
     for (int sig : kEnding) sigdelset(&g_sleep_mask, sig);
-    sigdelset(&g_sleep_mask, SIGWINCH);
+    for (int sig : kBetweenFrames) sigdelset(&g_sleep_mask, sig);
 
     for (int sig : kEnding) handle(sig, on_ending);
     handle(SIGWINCH, on_resize);
+    handle(SIGTSTP, on_stop_request);
+    handle(SIGCONT, on_continue);
     // An ignored SIGCHLD comes through exec from whoever started us, and
     // then the kernel reaps our children itself: there would be nothing to
     // wait for while the viewer runs.
@@ -93,6 +108,18 @@ bool take_resize() {
     const bool resized = g_resized != 0;
     g_resized = 0;
     return resized;
+}
+
+bool take_stop_request() {
+    const bool requested = g_stop_requested != 0;
+    g_stop_requested = 0;
+    return requested;
+}
+
+bool take_continued() {
+    const bool continued = g_continued != 0;
+    g_continued = 0;
+    return continued;
 }
 
 void note(int sig) {

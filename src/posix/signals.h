@@ -10,8 +10,8 @@
 
 namespace cemenu::signals {
 
-// Installs the handlers and blocks the signals they catch. Must run before
-// curses starts, so that curses leaves INT, TERM and WINCH to us.
+// Installs the handlers and blocks the signals they catch. Must run
+// before the terminal's modes change: a crash puts back the modes seen here.
 void install();
 
 // The mask to sleep with: the one cemenu started with.
@@ -23,6 +23,11 @@ const sigset_t& ending_signals();
 int exit_signal();
 // Whether the window changed size since the last call.
 bool take_resize();
+// Whether someone asked cemenu to stop (SIGTSTP from outside: Ctrl-Z is a
+// key) since the last call.
+bool take_stop_request();
+// Whether cemenu was continued after a stop since the last call.
+bool take_continued();
 // Called from a wait that took the signal itself (sigtimedwait).
 void note(int signal_number);
 

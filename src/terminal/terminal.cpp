@@ -1,19 +1,18 @@
 #include "terminal/terminal.h"
 
-#include <curses.h>
 #include <langinfo.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <term.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 
-#include "model/failure_notice.h"
+#include "posix/job_control.h"
 #include "posix/signals.h"
+#include "terminal/hand_over.h"
+#include "terminal/painter.h"
+#include "terminal/tty_output.h"
 
 namespace cemenu {
 namespace {
@@ -21,15 +20,6 @@ namespace {
 // Without ESCDELAY set, a lone Esc is known after this long. Sequences from
 // a terminal arrive in one write; curses' one second is for 1980s links.
 constexpr int kDefaultEscapeDelayMs = 25;
-
-bool capability_present(const char* s) {
-    return s != nullptr && s != reinterpret_cast<char*>(-1);
-}
-
-std::string capability(const char* name) {
-    const char* s = tigetstr(name);
-    return capability_present(s) ? s : "";
-}
 
 std::chrono::milliseconds escape_delay_from_environment() {
     if (const char* text = std::getenv("ESCDELAY"); text != nullptr && *text != '\0') {
@@ -40,26 +30,9 @@ std::chrono::milliseconds escape_delay_from_environment() {
     return std::chrono::milliseconds(kDefaultEscapeDelayMs);
 }
 
-// Checks the terminal before curses writes a single byte: initscr would
-// print its own message, or on TERM=dumb start without cursor addressing.
-void check_terminal() {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-        throw TerminalError("cemenu: standard input and output must be a terminal");
-    }
-    const char* term = std::getenv("TERM");
-    if (term == nullptr || *term == '\0') {
-        throw TerminalError("cemenu: TERM is not set, so the terminal type is unknown");
-    }
-    int error = 0;
-    if (setupterm(term, STDOUT_FILENO, &error) != OK) {
-        throw TerminalError(std::string("cemenu: unknown terminal type (TERM=") + term + ")");
-    }
-    const bool addressable = capability_present(tigetstr("cup"));
-    del_curterm(cur_term);
-    if (!addressable) {
-        throw TerminalError(std::string("cemenu: this terminal cannot move its cursor (TERM=") +
-                            term + ")");
-    }
+bool utf8_locale() {
+    const std::string codeset = nl_langinfo(CODESET);
+    return codeset == "UTF-8" || codeset == "utf8";
 }
 
 std::string clock_text(const char* format) {
@@ -71,57 +44,18 @@ std::string clock_text(const char* format) {
     return std::string(text, n);
 }
 
-// Writes a terminal string at once. curses keeps what putp writes while it
-// is suspended (after endwin) in its buffer until much later; the keypad
-// mode must change exactly when the terminal changes hands.
-void send_now(const std::string& sequence) {
-    std::size_t done = 0;
-    while (done < sequence.size()) {
-        const ssize_t n = write(STDOUT_FILENO, sequence.data() + done, sequence.size() - done);
-        if (n <= 0 && errno != EINTR) return;
-        if (n > 0) done += static_cast<std::size_t>(n);
-    }
-}
-
-bool utf8_locale() {
-    const std::string codeset = nl_langinfo(CODESET);
-    return codeset == "UTF-8" || codeset == "utf8";
-}
-
 }  // namespace
 
 Terminal::Terminal(CommandInterpreter interpreter)
     : interpreter_(std::move(interpreter)),
-      reader_(utf8_locale()),
-      painter_(utf8_locale()),
-      escape_delay_(escape_delay_from_environment()) {
-    check_terminal();
+      modes_(STDOUT_FILENO, type_.capabilities()),
+      input_(STDIN_FILENO),
+      reader_(utf8_locale(), escape_delay_from_environment()),
+      writer_(type_.capabilities(), utf8_locale()) {
     signals::install();
-    // The window's real size wins over LINES and COLUMNS left in the
-    // environment, which would go stale at the first resize.
-    use_tioctl(TRUE);
-    curses_ = newterm(nullptr, stdout, stdin);
-    if (curses_ == nullptr) {
-        throw TerminalError("cemenu: the terminal could not be set up");
-    }
-    active_ = true;
-    // Raw: Ctrl-C, Ctrl-Z and Ctrl-\ are keys here, not signals. nonl keeps
-    // Enter as the 13 the terminal sends.
-    raw();
-    noecho();
-    nonl();
-    meta(stdscr, TRUE);
-    intrflush(stdscr, FALSE);
-    // keypad() sends the terminal's "application keys" string; keys are read
-    // from the input directly (see KeyReader), never through getch.
-    keypad(stdscr, TRUE);
-    if (has_colors()) {
-        start_color();
-        use_default_colors();
-    }
-    keypad_on_ = capability("smkx");
-    signals::set_crash_restore(capability("sgr0") + capability("cnorm") + capability("rmkx") +
-                               capability("rmcup"));
+    signals::set_crash_restore(modes_.crash_reset());
+    read_window_size();
+    modes_.take();
 }
 
 Terminal::~Terminal() {
@@ -129,36 +63,92 @@ Terminal::~Terminal() {
 }
 
 void Terminal::restore() {
-    if (!active_) return;
-    active_ = false;
-    curs_set(1);
-    endwin();  // sends the keypad's "normal keys" string too
-    delscreen(curses_);
+    modes_.finish();
+}
+
+// The window's real size wins over LINES and COLUMNS left in the
+// environment, which would go stale at the first resize.
+void Terminal::read_window_size() {
+    struct winsize size {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        rows_ = size.ws_row;
+        cols_ = size.ws_col;
+    } else {
+        rows_ = std::max(1, tigetnum("lines"));
+        cols_ = std::max(1, tigetnum("cols"));
+    }
+}
+
+bool Terminal::window_too_small() const {
+    return cemenu::window_too_small(rows_, cols_);
 }
 
 void Terminal::flush() {
     handle_events();
-    painter_.paint(screen_);
-    wnoutrefresh(stdscr);
-    doupdate();
-    painter_.after_update(screen_);
-    for (; pending_beeps_ > 0; --pending_beeps_) beep();
+    const WindowPicture picture = picture_of(screen_, rows_, cols_, type_.capabilities().colours);
+    const std::string frame = writer_.frame(picture, pending_beeps_);
+    pending_beeps_ = 0;
+    if (!frame.empty() && !write_all(STDOUT_FILENO, frame)) hang_up();
 }
 
 void Terminal::handle_events() {
     if (const int sig = signals::exit_signal(); sig != 0) throw ProgramExit{128 + sig};
-    if (signals::take_resize()) resize();
-}
-
-void Terminal::resize() {
-    struct winsize size {};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-        resize_term(size.ws_row, size.ws_col);
+    if (signals::take_stop_request()) stop();
+    if (signals::take_continued()) take_back();
+    if (signals::take_resize()) {
+        read_window_size();
+        writer_.forget();
     }
-    painter_.invalidate();
 }
 
-// The beep goes out with the next refresh, in order with what was drawn
+// A stop asked from outside: the terminal goes back to the shell first.
+// Where no shell could ever continue cemenu, the request is refused.
+void Terminal::stop() {
+    if (!job_control_above()) return;
+    modes_.give_back();
+    kill(getpid(), SIGSTOP);
+    take_back();
+    signals::take_continued();
+}
+
+// After a stop, whoever had the terminal meanwhile may have changed any
+// mode: all of cemenu's come back and every cell is painted again.
+void Terminal::take_back() {
+    modes_.take();
+    read_window_size();
+    writer_.forget();
+}
+
+// The terminal went away: end as a hang-up signal would.
+void Terminal::hang_up() {
+    throw ProgramExit{128 + SIGHUP};
+}
+
+std::string Terminal::POLLKEY() {
+    handle_events();
+    // Input is read only when no whole key waits, so a paste of any size
+    // waits in the terminal's own buffer rather than in ours.
+    std::optional<std::string> key = reader_.take(KeyReader::Clock::now());
+    if (!key) {
+        if (!input_.read_into(reader_)) hang_up();
+        key = reader_.take(KeyReader::Clock::now());
+    }
+    // While the window is too small for the screen, keys are not acted on.
+    if (window_too_small()) {
+        reader_.clear();
+        return {};
+    }
+    return key.value_or(std::string());
+}
+
+void Terminal::AWAITKEY() {
+    flush();
+    // Sleeps until input, a signal, or the moment a held escape sequence is
+    // due. No other timer: waiting costs nothing.
+    if (!input_.wait(reader_.deadline(), signals::sleep_mask())) hang_up();
+}
+
+// The beep goes out with the next frame, in order with what was drawn
 // before it.
 void Terminal::SOUNDBEEP() {
     ++pending_beeps_;
@@ -172,38 +162,20 @@ std::string Terminal::TIMETEXT() {
     return clock_text("%H:%M:%S");
 }
 
-void Terminal::release() {
+std::string Terminal::run_command(std::string_view command_line) {
     flush();
-    def_prog_mode();
-    endwin();
-}
-
-void Terminal::reclaim() {
-    // Put back our own modes whatever the child did to them, drop what was
-    // typed for the child and not read, and redraw everything.
-    reset_prog_mode();
-    tcflush(STDIN_FILENO, TCIFLUSH);
-    reader_.clear();
-    pending_since_.reset();
-    // curses does not turn the application keys back on when it resumes.
-    send_now(keypad_on_);
-    // The window may have changed size while the child had it. The next
-    // refresh sees curses was suspended: it re-enters the full screen mode
-    // and, invalidated, redraws every cell.
-    resize();
-}
-
-void Terminal::RUNCOMMAND(std::string_view command_line) {
-    release();
     std::string failure;
-    try {
+    {
+        HandOver lent(modes_);
         failure = interpreter_(std::string(command_line));
-    } catch (...) {
-        reclaim();
-        throw;
     }
-    reclaim();
-    if (!failure.empty()) show_failure(*this, failure);
+    // What was typed for the other program is not for the menu; the window
+    // may have changed size meanwhile.
+    input_.drop_typed_ahead();
+    reader_.clear();
+    read_window_size();
+    writer_.forget();
+    return failure;
 }
 
 }  // namespace cemenu

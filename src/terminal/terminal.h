@@ -1,28 +1,23 @@
-// The console on a real terminal, through ncursesw. The cell model is the
-// truth; curses only sees it when cemenu is about to wait for a key or hand
-// the terminal to another program, so every change goes out in one refresh.
+// The console on a real terminal. The cell model is the truth; the
+// terminal sees it only when cemenu is about to wait for a key or lend
+// the terminal to another program, so every change goes out in one frame.
+// Built from parts that each own one thing: the terminal's type, its
+// modes, its input, and the writer that knows what it shows.
 #pragma once
 
-#include <chrono>
 #include <functional>
-#include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "model/key_reader.h"
 #include "model/screen_console.h"
-#include "terminal/painter.h"
-
-struct screen;  // curses' SCREEN
+#include "terminal/frame_writer.h"
+#include "terminal/terminal_modes.h"
+#include "terminal/terminal_type.h"
+#include "terminal/tty_input.h"
 
 namespace cemenu {
 
-// The terminal cannot be used; the message says why ("cemenu: ...").
-struct TerminalError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// What RUNCOMMAND does with a command line once the terminal is released.
+// What RUNCOMMAND does with a command line while the terminal is lent.
 // Returns an empty text on success, else the one line that tells the user
 // what failed.
 using CommandInterpreter = std::function<std::string(const std::string& command_line)>;
@@ -41,36 +36,32 @@ public:
     void SOUNDBEEP() override;
     std::string DATETEXT() override;
     std::string TIMETEXT() override;
-    void RUNCOMMAND(std::string_view command_line) override;
 
     // Puts the terminal back as it was found; safe to call twice.
     void restore();
 
 protected:
+    std::string run_command(std::string_view command_line) override;
     void end_program() override { flush(); }
 
 private:
-    using Clock = std::chrono::steady_clock;
-
     void flush();
-    void read_input();
     void handle_events();
-    void resize();
-    // Gives the terminal to a child program and takes it back afterwards,
-    // whatever state the child left it in.
-    void release();
-    void reclaim();
+    void read_window_size();
+    void stop();
+    void take_back();
     [[noreturn]] void hang_up();
+    bool window_too_small() const;
 
     CommandInterpreter interpreter_;
+    TerminalType type_;
+    TerminalModes modes_;
+    TtyInput input_;
     KeyReader reader_;
-    Painter painter_;
-    std::optional<Clock::time_point> pending_since_;
-    std::chrono::milliseconds escape_delay_;
-    std::string keypad_on_;
-    ::screen* curses_ = nullptr;
+    FrameWriter writer_;
+    int rows_ = kRows;
+    int cols_ = kCols;
     long pending_beeps_ = 0;
-    bool active_ = false;
 };
 
 }  // namespace cemenu

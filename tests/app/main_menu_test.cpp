@@ -56,19 +56,65 @@ TEST(MainScreen, PaintsBarsClockTextsNoticeAndMenuCellByCell) {
     EXPECT_TRUE(s.cursor_visible());
 }
 
-TEST(MainScreen, EachChoiceRunsItsCommandLine) {
-    const char letters[] = "ABCDEFGHIJ";
-    for (int i = 0; i < 10; ++i) {
-        for (char letter : {letters[i], static_cast<char>(letters[i] + 32)}) {
+// The entries as the menu shows them and the command line each runs,
+// written out: swapping two documents in the program's table fails here.
+TEST(MainScreen, EachLetterShowsItsEntryAndRunsItsCommandLine) {
+    struct Case {
+        char letter;
+        const char* entry;  // as shown from column 20 of its row
+        const char* command;
+    };
+    const Case cases[] = {
+        {'A', "A)   Tax Course Instructions", "BROWSE INSTRUCT.DOC"},
+        {'B', "B)   New Tax Laws - Federal", "BROWSE NEWFED.DOC"},
+        {'C', "C)   New Tax Laws - State", "BROWSE NEWSTATE.DOC"},
+        {'D', "D)   Schedule A - Itemized Deductions", "BROWSE SCHED_A.DOC"},
+        {'E', "E)   Schedule B - Interest & Dividends", "BROWSE SCHED_B.DOC"},
+        {'F', "F)   Schedule C - Business Income", "BROWSE SCHED_C.DOC"},
+        {'G', "G)   Schedule D - Capital Gains & Losses", "BROWSE SCHED_D.DOC"},
+        {'H', "H)   Schedule 4562 - Depreciation", "BROWSE 4562.DOC"},
+        {'I', "I)   View Tests", "BROWSE TESTS.DOC"},
+        {'J', "J)   Print Tests", "TYPE TESTS.DOC >PRN"},
+    };
+    int row = 7;
+    for (const Case& k : cases) {
+        for (char letter : {k.letter, static_cast<char>(k.letter + 32)}) {
             RecordingConsole c;
             c.push_keys({"x", std::string(1, letter), "\r", "q", "\r"});
             run_to_end(c);
-            ASSERT_EQ(c.commands().size(), 1u) << letter;
-            EXPECT_EQ(c.commands()[0], COMMANDS[static_cast<std::size_t>(i)]) << letter;
+            ASSERT_EQ(c.seen.size(), 5u) << letter;
+            const std::string entry = k.entry;
+            EXPECT_EQ(c.seen[1].text_at(row, 20, static_cast<int>(entry.size()) + 1), entry + " ")
+                << letter;
+            ASSERT_EQ(c.commands(), std::vector<std::string>{k.command}) << letter;
         }
+        ++row;
     }
-    EXPECT_EQ(COMMANDS[3], "BROWSE SCHED_A.DOC");
-    EXPECT_EQ(COMMANDS[9], "TYPE TESTS.DOC >PRN");
+    RecordingConsole c;
+    c.push_keys({"x", "q", "\r"});
+    run_to_end(c);
+    EXPECT_EQ(c.seen[1].text_at(17, 20, 16), "Q)   Quit to DOS");
+    EXPECT_TRUE(c.commands().empty());
+}
+
+TEST(MainScreen, AFailedCommandShowsWhatFailedAndAKeyBringsTheMainScreenBack) {
+    RecordingConsole c;
+    c.fail_commands_with("Cannot show SCHED_A.DOC: less is not installed (not found on PATH)");
+    c.push_keys({"x", "d", "\r", "z", "q", "\r"});
+    run_to_end(c);
+    ASSERT_EQ(c.seen.size(), 6u);
+    // The notice as it stood when "z" was pressed, white on black.
+    EXPECT_EQ(c.seen[3].glyphs(),
+              test::glyph_picture({
+                  "",
+                  "  Cannot show SCHED_A.DOC: less is not installed (not found on PATH)",
+                  "",
+                  "  Press any key to return to the menu.",
+              }));
+    EXPECT_EQ(c.seen[3].backgrounds(), test::ColourPicture('0').text());
+    // Then the main screen again, whole.
+    EXPECT_EQ(c.seen[4].glyphs(), c.seen[1].glyphs());
+    EXPECT_EQ(c.seen[4].backgrounds(), c.seen[1].backgrounds());
 }
 
 TEST(MainScreen, QuitTurnsTheScreenWhiteThenBlackAndEnds) {

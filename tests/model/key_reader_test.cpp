@@ -8,15 +8,24 @@ namespace cemenu {
 namespace {
 
 using Keys = std::vector<std::string>;
+using Clock = KeyReader::Clock;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kDelay{25};
+const Clock::time_point t0{};
+
+Clock::time_point at(int ms) {
+    return t0 + milliseconds(ms);
+}
 
 // All keys in `bytes` as they arrive together, then what the escape delay
 // running out makes of the rest.
 Keys keys_of(const std::string& bytes, bool utf8 = true) {
-    KeyReader reader(utf8);
-    reader.feed(bytes);
+    KeyReader reader(utf8, kDelay);
+    reader.feed(bytes, t0);
     Keys keys;
-    while (auto key = reader.take()) keys.push_back(*key);
-    while (auto key = reader.take(true)) keys.push_back(*key);
+    while (auto key = reader.take(t0)) keys.push_back(*key);
+    while (auto key = reader.take(at(25))) keys.push_back(*key);
     return keys;
 }
 
@@ -79,32 +88,75 @@ TEST(KeyReader, OutsideUtf8EveryHighByteIsOneKey) {
     EXPECT_EQ(keys_of("\xc3\xa9", false), (Keys{"\xc3", "\xa9"}));
 }
 
-TEST(KeyReader, WaitsForTheRestOfASequenceUntilTheDelay) {
-    KeyReader reader(true);
-    reader.feed("\x1b");
-    EXPECT_FALSE(reader.take().has_value());
-    EXPECT_TRUE(reader.incomplete());
-    reader.feed("[");
-    EXPECT_FALSE(reader.take().has_value());
-    reader.feed("B");
-    EXPECT_EQ(reader.take(), std::optional<std::string>("\x1b[B"));
-    EXPECT_FALSE(reader.incomplete());
-
-    reader.feed("\x1b");
-    EXPECT_EQ(reader.take(true), std::optional<std::string>("\x1b"));
+// Bytes arriving at given times, and what the reader gives when asked at
+// given times; the escape delay is 25 ms.
+TEST(KeyReader, TheEscapeDelayCountsFromAKeysFirstByte) {
+    struct Step {
+        int ms;             // when
+        std::string bytes;  // arriving then; empty: the reader is only asked
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        Keys keys;                    // everything taken, in order
+        std::optional<int> deadline;  // what is due after the last step, in ms
+    };
+    const Case cases[] = {
+        {"lone Esc, asked before the delay", {{0, "\x1b"}, {24, ""}}, {}, 25},
+        {"lone Esc, asked exactly at the delay", {{0, "\x1b"}, {25, ""}}, {"\x1b"}, {}},
+        {"lone Esc, asked after the delay", {{0, "\x1b"}, {90, ""}}, {"\x1b"}, {}},
+        {"a byte just before the delay completes the key",
+         {{0, "\x1b"}, {24, "[A"}, {24, ""}},
+         {"\x1b[A"},
+         {}},
+        {"a byte at the delay comes too late when asked first",
+         {{0, "\x1b"}, {25, ""}, {25, "[A"}, {25, ""}},
+         {"\x1b", "[", "A"},
+         {}},
+        {"a sequence cut by a short pause",
+         {{0, "\x1b["}, {10, "1;5"}, {20, "C"}, {20, ""}},
+         {"\x1b[1;5C"},
+         {}},
+        {"a sequence cut by a long pause",
+         {{0, "\x1b[1"}, {30, ""}, {30, ";5C"}, {30, ""}},
+         {"\x1b[1", ";", "5", "C"},
+         {}},
+        {"the delay counts from the held key's own first byte",
+         {{0, "x\x1b"}, {0, ""}, {26, ""}, {30, "q\x1b"}, {40, ""}},
+         {"x", "\x1b", "q"},
+         55},
+        {"a whole key is not held back", {{0, "ab"}, {0, ""}}, {"a", "b"}, {}},
+    };
+    for (const Case& k : cases) {
+        KeyReader reader(true, kDelay);
+        Keys keys;
+        for (const Step& step : k.steps) {
+            if (!step.bytes.empty()) {
+                reader.feed(step.bytes, at(step.ms));
+            } else {
+                while (auto key = reader.take(at(step.ms))) keys.push_back(*key);
+            }
+        }
+        EXPECT_EQ(printable(keys), printable(k.keys)) << k.what;
+        const auto due = reader.deadline();
+        EXPECT_EQ(due.has_value(), k.deadline.has_value()) << k.what;
+        if (due && k.deadline) {
+            EXPECT_EQ(*due, at(*k.deadline)) << k.what;
+        }
+    }
 }
 
 TEST(KeyReader, TheSameBytesSplitTheSameWayWhateverTheirArrival) {
     const std::string bytes = "a\x1b[A\x1bOB\xc3\xa9\r\x1b[15~\x1bOMz";
     const Keys whole = keys_of(bytes);
     for (std::size_t chunk = 1; chunk <= 4; ++chunk) {
-        KeyReader reader(true);
+        KeyReader reader(true, kDelay);
         Keys keys;
         for (std::size_t i = 0; i < bytes.size(); i += chunk) {
-            reader.feed(bytes.substr(i, chunk));
-            while (auto key = reader.take()) keys.push_back(*key);
+            reader.feed(bytes.substr(i, chunk), t0);
+            while (auto key = reader.take(t0)) keys.push_back(*key);
         }
-        while (auto key = reader.take(true)) keys.push_back(*key);
+        while (auto key = reader.take(at(25))) keys.push_back(*key);
         EXPECT_EQ(printable(keys), printable(whole)) << "fed " << chunk << " bytes at a time";
     }
 }

@@ -1,0 +1,13 @@
+// Whether a job-control shell is above cemenu: only then can a stopped
+// cemenu be continued by anyone.
+#pragma once
+
+namespace cemenu {
+
+// False when cemenu leads its session (a tmux pane's command, a program
+// started by ssh or login) or its process group is orphaned (its parent
+// is in the same group or another session): there, no shell waits to
+// continue what stops.
+bool job_control_above();
+
+}  // namespace cemenu

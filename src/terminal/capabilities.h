@@ -1,0 +1,35 @@
+// What the terminal can do, read once from its terminfo entry. Members are
+// named by their terminfo capability names; a string the entry lacks is
+// empty. Parameterised strings are expanded with `format`.
+#pragma once
+
+#include <string>
+
+namespace cemenu {
+
+struct Capabilities {
+    int colours = 0;
+    bool bce = false;   // erasing fills with the current background
+    bool am = false;    // writing the last column wraps
+    bool xenl = false;  // ...only when the next character comes
+    bool xt = false;    // an xterm: keeps a stack of window titles
+
+    // Plain strings, padding removed.
+    std::string clear_all, el, cr = "\r", cud1, cuu1, cub1, cuf1, bel, civis, cnorm, sgr0, op, bold,
+                               rev, smcup, rmcup, smkx, rmkx, smacs, rmacs, acsc, enacs, smam;
+    // Parameterised strings.
+    std::string cup, hpa, vpa, cuf, cub, cud, cuu, rep, setaf, setab;
+};
+
+// The capabilities of the terminal set up with setupterm.
+Capabilities capabilities_of_current_terminal();
+
+// A parameterised capability with its parameters filled in, padding
+// removed; empty when `capability` is.
+std::string format(const std::string& capability, int p1);
+std::string format(const std::string& capability, int p1, int p2);
+
+// Removes terminfo padding ("$<5>", "$<2*/>"): emulators need no delays.
+std::string without_padding(const std::string& text);
+
+}  // namespace cemenu

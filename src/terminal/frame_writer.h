@@ -1,0 +1,74 @@
+// Turns what the window should show into the bytes that make the terminal
+// show it: only the cells that differ from what it shows now, with the
+// cheapest cursor moves and colour changes its terminfo entry offers, runs
+// of one glyph as REP where the entry has it, and erasing where the entry
+// says erasing fills with the current background. One string a frame, so
+// that a frame goes out in one write.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "terminal/capabilities.h"
+#include "terminal/window_picture.h"
+
+namespace cemenu {
+
+class FrameWriter {
+public:
+    FrameWriter(const Capabilities& capabilities, bool utf8);
+
+    // What the terminal shows is not known (at start, after another
+    // program had it, after a resize): the next frame clears the window
+    // and paints every cell.
+    void forget();
+
+    // The bytes that turn the window into `target`, `beeps` bells last.
+    std::string frame(const WindowPicture& target, long beeps);
+
+private:
+    struct Cursor {
+        int row = -1;  // -1: not known
+        int col = -1;
+        // Written into the last column: the terminal waits with the cursor
+        // there, and the next character would go to the next row.
+        bool pending_wrap = false;
+    };
+    enum class Charset { kUnknown, kText, kLineDrawing };
+    struct Encoded {
+        std::string bytes;
+        bool line_drawing = false;
+    };
+
+    // One way of painting `target`: from what the terminal shows now, or
+    // from a cleared window.
+    void paint(const WindowPicture& target, bool from_clear);
+    void start_clean(const WindowPicture& target);
+    void paint_row(const WindowPicture& target, int row);
+    bool erase_rest_of_row(const WindowPicture& target, int row, int col);
+    void put_run(const ShownCell& cell, int row, int col, int count);
+    void move_to(int row, int col);
+    std::string horizontal_move(int row, int from_col, int to_col) const;
+    void set_look(const Look& look);
+    void set_charset(bool line_drawing);
+    bool erasable(const Look& look) const;
+    Encoded encode(char32_t glyph) const;
+
+    const Capabilities& caps_;
+    bool utf8_;
+    std::string line_drawing_map_;  // acsc: pairs of VT100 letter, terminal byte
+
+    // The terminal as the bytes so far leave it.
+    struct State {
+        std::string out;
+        std::optional<WindowPicture> shown;  // what it shows, once known
+        Cursor cursor;
+        std::optional<Look> look;
+        Charset charset = Charset::kUnknown;
+        std::optional<bool> cursor_visible;
+    };
+    State s_;
+    std::string& out_ = s_.out;
+};
+
+}  // namespace cemenu

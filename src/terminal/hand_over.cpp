@@ -1,0 +1,17 @@
+#include "terminal/hand_over.h"
+
+#include <exception>
+
+namespace cemenu {
+
+HandOver::HandOver(TerminalModes& modes)
+    : modes_(modes), exceptions_at_start_(std::uncaught_exceptions()) {
+    modes_.give_back();
+}
+
+HandOver::~HandOver() {
+    if (std::uncaught_exceptions() > exceptions_at_start_) return;
+    modes_.take();
+}
+
+}  // namespace cemenu

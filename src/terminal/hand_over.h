@@ -1,0 +1,24 @@
+// Lends the terminal to another program: for as long as a HandOver lives,
+// the terminal is as cemenu found it; when it goes, cemenu's modes are
+// back, whatever the other program left.
+#pragma once
+
+#include "terminal/terminal_modes.h"
+
+namespace cemenu {
+
+class HandOver {
+public:
+    explicit HandOver(TerminalModes& modes);
+    // Takes the terminal back, except on the way out of cemenu (an ending
+    // signal came while the other program ran): the exit restores then.
+    ~HandOver();
+    HandOver(const HandOver&) = delete;
+    HandOver& operator=(const HandOver&) = delete;
+
+private:
+    TerminalModes& modes_;
+    int exceptions_at_start_;
+};
+
+}  // namespace cemenu

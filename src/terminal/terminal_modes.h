@@ -1,0 +1,49 @@
+// The terminal's modes while cemenu has it: raw input (Ctrl-C, Ctrl-Z and
+// Ctrl-\ are keys; Enter stays 13), no output processing, the alternate
+// screen and the keypad's application keys. Taken at start, given back for
+// every other program and at the end, always as they were found.
+#pragma once
+
+#include <termios.h>
+
+#include <string>
+
+#include "terminal/capabilities.h"
+
+namespace cemenu {
+
+class TerminalModes {
+public:
+    // Notes the modes as found; changes nothing yet.
+    TerminalModes(int fd, const Capabilities& capabilities);
+    ~TerminalModes();
+    TerminalModes(const TerminalModes&) = delete;
+    TerminalModes& operator=(const TerminalModes&) = delete;
+
+    // Puts cemenu's modes in force; again after another program had the
+    // terminal or after cemenu was stopped, whatever was done meanwhile.
+    void take();
+    // Back as found. Does nothing when cemenu no longer has the terminal
+    // in the foreground: touching it then would stop cemenu (SIGTTOU) and
+    // change what another program set. Safe to call twice.
+    void give_back();
+    // As give_back, and the window title saved at start comes back: the
+    // last thing cemenu does to the terminal.
+    void finish();
+
+    // What a crash handler writes to put the screen back.
+    std::string crash_reset() const;
+
+private:
+    bool in_foreground() const;
+    void send(const std::string& bytes) const;
+
+    int fd_;
+    const Capabilities& caps_;
+    struct termios found_ {};
+    bool have_found_ = false;
+    bool taken_ = false;
+    bool title_saved_ = false;
+};
+
+}  // namespace cemenu

@@ -1,0 +1,36 @@
+#include "terminal/terminal_type.h"
+
+#include <term.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace cemenu {
+
+TerminalType::TerminalType() {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        throw TerminalError("cemenu: standard input and output must be a terminal");
+    }
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0') {
+        throw TerminalError("cemenu: TERM is not set, so the terminal type is unknown");
+    }
+    // With an error pointer, setupterm reports instead of printing and exiting.
+    int error = 0;
+    if (setupterm(term, STDOUT_FILENO, &error) != 0) {
+        throw TerminalError(std::string("cemenu: unknown terminal type (TERM=") + term + ")");
+    }
+    capabilities_ = capabilities_of_current_terminal();
+    if (capabilities_.cup.empty()) {
+        del_curterm(cur_term);
+        throw TerminalError(std::string("cemenu: this terminal cannot move its cursor (TERM=") +
+                            term + ")");
+    }
+}
+
+TerminalType::~TerminalType() {
+    del_curterm(cur_term);
+}
+
+}  // namespace cemenu

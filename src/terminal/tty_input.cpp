@@ -1,0 +1,57 @@
+#include "terminal/tty_input.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace cemenu {
+namespace {
+
+bool hung_up(short revents) {
+    if (revents & (POLLERR | POLLNVAL)) return true;
+    return (revents & POLLHUP) && !(revents & POLLIN);
+}
+
+}  // namespace
+
+bool TtyInput::read_into(KeyReader& reader) {
+    struct pollfd input {
+        fd_, POLLIN, 0
+    };
+    if (poll(&input, 1, 0) <= 0) return true;
+    if (hung_up(input.revents)) return false;
+    if (!(input.revents & POLLIN)) return true;
+    char bytes[4096];
+    const ssize_t n = read(fd_, bytes, sizeof bytes);
+    if (n == 0) return false;                             // end of file: the terminal is gone
+    if (n < 0) return errno == EINTR || errno == EAGAIN;  // else EIO after a hang-up
+    reader.feed(std::string_view(bytes, static_cast<std::size_t>(n)), KeyReader::Clock::now());
+    return true;
+}
+
+bool TtyInput::wait(std::optional<KeyReader::Clock::time_point> deadline, const sigset_t& mask) {
+    struct timespec timeout {};
+    struct timespec* limit = nullptr;
+    if (deadline) {
+        const auto left = *deadline - KeyReader::Clock::now();
+        const auto ns = std::max<long long>(
+            0, std::chrono::duration_cast<std::chrono::nanoseconds>(left).count());
+        timeout.tv_sec = static_cast<time_t>(ns / 1000000000);
+        timeout.tv_nsec = static_cast<long>(ns % 1000000000);
+        limit = &timeout;
+    }
+    struct pollfd input {
+        fd_, POLLIN, 0
+    };
+    const int ready = ppoll(&input, 1, limit, &mask);
+    return !(ready > 0 && hung_up(input.revents));
+}
+
+void TtyInput::drop_typed_ahead() {
+    tcflush(fd_, TCIFLUSH);
+}
+
+}  // namespace cemenu
