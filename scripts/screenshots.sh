@@ -57,7 +57,11 @@ title=cemenu-screenshot
 ) &
 pids+=($!)
 
-window=$(xdotool search --sync --name "^$title\$" | head -n 1)
+window=$(timeout 20 xdotool search --sync --name "^$title\$" | head -n 1) || true
+if [ -z "$window" ]; then
+    echo "xterm did not open its window" >&2
+    exit 1
+fi
 xdotool windowfocus --sync "$window"
 
 shot() {
