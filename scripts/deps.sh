@@ -3,9 +3,11 @@
 # any are missing. Usage: scripts/deps.sh [run|test]
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libncurses-dev less)
+# The default preset configures the tests too, so even the run command needs
+# GoogleTest and libvterm to configure.
+packages=(g++ cmake make pkg-config libncurses-dev less libgtest-dev libvterm-dev)
 if [ "${1:-test}" = test ]; then
-    packages+=(libgtest-dev libvterm-dev ncurses-term clang libclang-rt-14-dev)
+    packages+=(ncurses-term clang libclang-rt-14-dev)
 fi
 
 missing=()
