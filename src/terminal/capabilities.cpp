@@ -86,6 +86,16 @@ Capabilities capabilities_of_current_terminal() {
     return c;
 }
 
+std::optional<Capabilities> capabilities_of(const std::string& term) {
+    TERMINAL* before = cur_term;
+    int error = 0;
+    if (setupterm(term.c_str(), -1, &error) != 0) return std::nullopt;
+    Capabilities capabilities = capabilities_of_current_terminal();
+    del_curterm(cur_term);
+    set_curterm(before);
+    return capabilities;
+}
+
 std::string format(const std::string& capability, int p1) {
     if (capability.empty()) return {};
     const char* s = tiparm(capability.c_str(), p1);

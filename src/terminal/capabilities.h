@@ -3,6 +3,7 @@
 // empty. Parameterised strings are expanded with `format`.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace cemenu {
@@ -23,6 +24,9 @@ struct Capabilities {
 
 // The capabilities of the terminal set up with setupterm.
 Capabilities capabilities_of_current_terminal();
+// Those of a terminal type by name, without a terminal (for tests and
+// tools); nothing when the type is unknown.
+std::optional<Capabilities> capabilities_of(const std::string& term);
 
 // A parameterised capability with its parameters filled in, padding
 // removed; empty when `capability` is.

@@ -179,6 +179,10 @@ bool FrameWriter::erase_rest_of_row(const WindowPicture& target, int row, int co
     return true;
 }
 
+int FrameWriter::shown_cols() const {
+    return s_.shown->cols;
+}
+
 void FrameWriter::put_run(const ShownCell& cell, int row, int col, int count) {
     const bool last_cell = row == s_.shown->rows - 1 && col + count == s_.shown->cols;
     if (last_cell && caps_.am && !caps_.xenl) {
@@ -192,14 +196,18 @@ void FrameWriter::put_run(const ShownCell& cell, int row, int col, int count) {
     set_charset(glyph.line_drawing);
     out_ += glyph.bytes;
     int left = count - 1;
-    if (left > 0 && !glyph.line_drawing && !caps_.rep.empty()) {
+    // libvterm (the emulator tests and checkers read screens with) wraps
+    // the next character early when a repeat leaves the cursor on the
+    // last column; the run's last cell is then written plainly.
+    const int plain_end = col + count == shown_cols() - 1 ? 1 : 0;
+    if (left - plain_end > 0 && !glyph.line_drawing && !caps_.rep.empty()) {
         // rep repeats a character given as a parameter; written with a
         // placeholder, what follows it is the repeat for the glyph just sent.
-        const std::string repeat = format(caps_.rep, 'X', count);
+        const std::string repeat = format(caps_.rep, 'X', count - plain_end);
         if (!repeat.empty() && repeat[0] == 'X' &&
-            repeat.size() - 1 < glyph.bytes.size() * static_cast<std::size_t>(left)) {
+            repeat.size() - 1 < glyph.bytes.size() * static_cast<std::size_t>(left - plain_end)) {
             out_.append(repeat, 1);
-            left = 0;
+            left = plain_end;
         }
     }
     for (; left > 0; --left) out_ += glyph.bytes;
@@ -339,7 +347,10 @@ void FrameWriter::set_look(const Look& look) {
 void FrameWriter::set_charset(bool line_drawing) {
     if (line_drawing) {
         if (s_.charset != Charset::kLineDrawing) {
-            if (s_.charset == Charset::kUnknown) out_ += caps_.enacs;
+            // Some terminals (vt100) must be told which set is the
+            // line-drawing one before they can switch to it.
+            if (!s_.line_drawing_enabled) out_ += caps_.enacs;
+            s_.line_drawing_enabled = true;
             out_ += caps_.smacs;
             s_.charset = Charset::kLineDrawing;
         }

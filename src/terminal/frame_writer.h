@@ -47,6 +47,7 @@ private:
     void paint_row(const WindowPicture& target, int row);
     bool erase_rest_of_row(const WindowPicture& target, int row, int col);
     void put_run(const ShownCell& cell, int row, int col, int count);
+    int shown_cols() const;
     void move_to(int row, int col);
     std::string horizontal_move(int row, int from_col, int to_col) const;
     void set_look(const Look& look);
@@ -65,6 +66,7 @@ private:
         Cursor cursor;
         std::optional<Look> look;
         Charset charset = Charset::kUnknown;
+        bool line_drawing_enabled = false;  // enacs sent
         std::optional<bool> cursor_visible;
     };
     State s_;

@@ -1,0 +1,221 @@
+// The frame writer's bytes, replayed through a real terminal emulator
+// (libvterm), must leave every cell as the picture asked, on every kind of
+// terminal entry, frame after frame.
+#include "terminal/frame_writer.h"
+
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <random>
+#include <string>
+
+#include "model/cp437.h"
+#include "terminal/capabilities.h"
+
+namespace cemenu {
+namespace {
+
+class Emulator {
+public:
+    Emulator(int rows, int cols) : vt_(vterm_new(rows, cols)) {
+        vterm_set_utf8(vt_, 1);
+        screen_ = vterm_obtain_screen(vt_);
+        static const VTermScreenCallbacks callbacks = {
+            nullptr, nullptr, nullptr, &Emulator::property, nullptr, nullptr, nullptr, nullptr};
+        vterm_screen_set_callbacks(screen_, &callbacks, this);
+        vterm_screen_reset(screen_, 1);
+    }
+    ~Emulator() { vterm_free(vt_); }
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+
+    void feed(const std::string& bytes, bool utf8) {
+        vterm_set_utf8(vt_, utf8 ? 1 : 0);
+        vterm_input_write(vt_, bytes.data(), bytes.size());
+    }
+    // The cell as "glyph fg/bg bold reverse", to compare and print.
+    std::string cell(int row, int col) const {
+        VTermScreenCell c{};
+        vterm_screen_get_cell(screen_, VTermPos{row, col}, &c);
+        std::string glyph;
+        append_utf8(glyph, c.chars[0] == 0 ? U' ' : c.chars[0]);
+        return describe(glyph, index(c.fg, true), index(c.bg, false), c.attrs.bold != 0,
+                        c.attrs.reverse != 0);
+    }
+    VTermPos cursor() const {
+        VTermPos pos{};
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+        return pos;
+    }
+    bool cursor_visible() const { return cursor_visible_; }
+
+    static std::string describe(const std::string& glyph, int fg, int bg, bool bold, bool rev) {
+        return glyph + " " + std::to_string(fg) + "/" + std::to_string(bg) + (bold ? " bold" : "") +
+               (rev ? " reverse" : "");
+    }
+
+private:
+    static int index(const VTermColor& c, bool foreground) {
+        if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
+        return VTERM_COLOR_IS_INDEXED(&c) ? c.indexed.idx : 999;
+    }
+    static int property(VTermProp prop, VTermValue* value, void* user) {
+        if (prop == VTERM_PROP_CURSORVISIBLE) {
+            static_cast<Emulator*>(user)->cursor_visible_ = value->boolean != 0;
+        }
+        return 1;
+    }
+    VTerm* vt_;
+    VTermScreen* screen_;
+    bool cursor_visible_ = true;
+};
+
+// What the emulator should show for a picture's cell: outside UTF-8 the
+// double box glyphs come out of the line-drawing set as single lines.
+std::string expected(const ShownCell& cell, bool utf8, bool line_drawing) {
+    char32_t glyph = cell.glyph;
+    if (!utf8) {
+        switch (glyph) {
+            case U'╔':
+                glyph = line_drawing ? U'┌' : U'+';
+                break;
+            case U'╗':
+                glyph = line_drawing ? U'┐' : U'+';
+                break;
+            case U'═':
+                glyph = line_drawing ? U'─' : U'-';
+                break;
+            case U'║':
+                glyph = line_drawing ? U'│' : U'|';
+                break;
+            default:
+                if (glyph >= 0x80) glyph = U'?';
+        }
+    }
+    std::string text;
+    append_utf8(text, glyph);
+    return Emulator::describe(text, cell.look.foreground, cell.look.background, cell.look.bold,
+                              cell.look.reverse);
+}
+
+// Pictures like the program's: runs of one glyph, box glyphs, text, a few
+// looks; each next picture changes a random part of the last.
+class Pictures {
+public:
+    Pictures(int rows, int cols, int colours, unsigned seed)
+        : picture_(rows, cols), colours_(colours), random_(seed) {}
+
+    const WindowPicture& next(bool big_change) {
+        const int changes = big_change ? picture_.rows * 3 : 1 + pick(6);
+        for (int i = 0; i < changes; ++i) {
+            const int row = pick(picture_.rows);
+            const int col = pick(picture_.cols);
+            const int length = 1 + pick(big_change ? picture_.cols : 12);
+            const ShownCell cell{glyph(), look()};
+            for (int c = col; c < std::min(picture_.cols, col + length); ++c) {
+                picture_.at(row, c) = pick(4) == 0 ? ShownCell{U"AZ(r"[pick(4)], cell.look} : cell;
+            }
+        }
+        picture_.cursor_row = pick(picture_.rows);
+        picture_.cursor_col = pick(picture_.cols);
+        picture_.cursor_visible = pick(2) == 0;
+        return picture_;
+    }
+
+private:
+    int pick(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
+    char32_t glyph() {
+        static constexpr char32_t kGlyphs[] = {U' ', U' ', U'╔', U'╗', U'═', U'║', U'x', U'é'};
+        return kGlyphs[pick(8)];
+    }
+    Look look() {
+        if (colours_ == 0) return Look{-1, -1, pick(2) == 0, pick(3) == 0};
+        static constexpr int kColours[] = {-1, 0, 4, 7, 15};
+        Look look{kColours[pick(5)], kColours[pick(4)], false, false};
+        if (look.foreground >= colours_) look = Look{7, look.background, true, false};
+        return look;
+    }
+
+    WindowPicture picture_;
+    int colours_;
+    std::mt19937 random_;
+};
+
+TEST(FrameWriter, EveryFrameLeavesTheTerminalShowingThePicture) {
+    struct Case {
+        const char* term;
+        bool utf8;
+        int rows, cols;
+    };
+    const Case cases[] = {
+        {"xterm-256color", true, 25, 80},                             // rep, bce, every move
+        {"xterm-256color", false, 25, 80},                            // the line-drawing set
+        {"screen", true, 25, 80},                                     // neither rep nor bce
+        {"tmux-256color", true, 24, 80},   {"linux", true, 30, 100},  // 8 colours, bce
+        {"vt100", true, 25, 80},  // no colours: bold and reverse
+        {"vt100", false, 25, 80},          {"xterm", true, 25, 80},
+    };
+    for (const Case& k : cases) {
+        const auto caps = capabilities_of(k.term);
+        ASSERT_TRUE(caps.has_value()) << k.term;
+        FrameWriter writer(*caps, k.utf8);
+        Emulator emulator(k.rows, k.cols);
+        Pictures pictures(k.rows, k.cols, caps->colours, 7);
+        const bool line_drawing = !caps->smacs.empty() && !caps->acsc.empty();
+        for (int frame = 0; frame < 60; ++frame) {
+            if (frame == 30) writer.forget();  // as after another program
+            const WindowPicture& picture = pictures.next(frame % 10 == 0);
+            const std::string bytes = writer.frame(picture, 0);
+            emulator.feed(bytes, k.utf8);
+            for (int row = 0; row < k.rows; ++row) {
+                for (int col = 0; col < k.cols; ++col) {
+                    ASSERT_EQ(emulator.cell(row, col),
+                              expected(picture.at(row, col), k.utf8, line_drawing))
+                        << k.term << (k.utf8 ? " UTF-8" : " not UTF-8") << ", frame " << frame
+                        << ", row " << row << ", column " << col;
+                }
+            }
+            // A terminal that cannot hide its cursor (vt100) always shows it.
+            const bool can_hide = !caps->civis.empty();
+            ASSERT_EQ(emulator.cursor_visible(), picture.cursor_visible || !can_hide)
+                << k.term << frame;
+            if (picture.cursor_visible) {
+                ASSERT_EQ(emulator.cursor().row, picture.cursor_row) << k.term << frame;
+                ASSERT_EQ(emulator.cursor().col, picture.cursor_col) << k.term << frame;
+            }
+        }
+    }
+}
+
+TEST(FrameWriter, ARunOfOneGlyphIsSentOnceAndRepeatedWhereTheTerminalCan) {
+    WindowPicture picture(25, 80);
+    for (int col = 10; col < 67; ++col) picture.at(2, col) = ShownCell{U'═', Look{15, 4}};
+    const auto xterm = capabilities_of("xterm-256color");
+    FrameWriter writer(*xterm, true);
+    const std::string first = writer.frame(picture, 0);
+    // Clear, move, colours, the glyph once and a repeat of 56.
+    EXPECT_NE(first.find("\x1b[3;11H\x1b[97m\x1b[44m\xe2\x95\x90\x1b[56b"), std::string::npos)
+        << first;
+
+    const auto screen = capabilities_of("screen");
+    FrameWriter plain(*screen, true);
+    const std::string written = plain.frame(picture, 0);
+    std::string glyphs;
+    for (int i = 0; i < 57; ++i) glyphs += "\xe2\x95\x90";
+    EXPECT_NE(written.find(glyphs), std::string::npos) << written;
+}
+
+TEST(FrameWriter, AFrameThatChangesNothingSendsNothingButItsBeeps) {
+    WindowPicture picture(25, 80);
+    picture.at(5, 5) = ShownCell{U'x', Look{0, 7}};
+    const auto caps = capabilities_of("xterm-256color");
+    FrameWriter writer(*caps, true);
+    writer.frame(picture, 0);
+    EXPECT_EQ(writer.frame(picture, 0), "");
+    EXPECT_EQ(writer.frame(picture, 3), "\a\a\a");
+    picture.at(5, 6) = ShownCell{U'y', Look{0, 7}};
+    EXPECT_EQ(writer.frame(picture, 0), "y");  // the cursor already stands there
+}
+
+}  // namespace
+}  // namespace cemenu
