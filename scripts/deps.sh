@@ -7,7 +7,7 @@ set -euo pipefail
 # GoogleTest and libvterm to configure.
 packages=(g++ cmake make pkg-config libncurses-dev less libgtest-dev libvterm-dev)
 if [ "${1:-test}" = test ]; then
-    packages+=(ncurses-term clang libclang-rt-14-dev)
+    packages+=(ncurses-term clang libclang-rt-14-dev clang-format clang-tidy)
 fi
 
 missing=()

@@ -25,10 +25,15 @@ struct WindowPicture {
     bool cursor_visible = false;
 
     WindowPicture() = default;
-    WindowPicture(int r, int c) : rows(r), cols(c), cells(static_cast<std::size_t>(r * c)) {}
-    ShownCell& at(int row, int col) { return cells[static_cast<std::size_t>(row * cols + col)]; }
-    const ShownCell& at(int row, int col) const {
-        return cells[static_cast<std::size_t>(row * cols + col)];
+    WindowPicture(int r, int c)
+        : rows(r), cols(c), cells(static_cast<std::size_t>(r) * static_cast<std::size_t>(c)) {}
+    ShownCell& at(int row, int col) { return cells[index(row, col)]; }
+    const ShownCell& at(int row, int col) const { return cells[index(row, col)]; }
+
+private:
+    std::size_t index(int row, int col) const {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(cols) +
+               static_cast<std::size_t>(col);
     }
 };
 
