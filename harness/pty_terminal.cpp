@@ -23,6 +23,7 @@ struct Callbacks {
         auto* self = static_cast<PtyTerminal*>(user);
         if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = value->boolean != 0;
         if (prop == VTERM_PROP_ALTSCREEN) self->alt_screen_ = value->boolean != 0;
+        if (prop == VTERM_PROP_MOUSE) self->mouse_mode_ = value->number;
         return 1;
     }
     static int bell(void* user) {
@@ -251,6 +252,10 @@ struct termios PtyTerminal::modes() const {
     struct termios t {};
     tcgetattr(master_, &t);
     return t;
+}
+
+void PtyTerminal::set_modes(const struct termios& modes) {
+    tcsetattr(master_, TCSANOW, &modes);
 }
 
 bool same_modes(const struct termios& a, const struct termios& b) {

@@ -59,6 +59,8 @@ public:
     bool cursor_visible() const { return cursor_visible_; }
     int bells() const { return bells_; }
     bool alternate_screen() const { return alt_screen_; }
+    // The mouse reports the program asked for (0: none).
+    int mouse_mode() const { return mouse_mode_; }
     std::string screen_text() const;  // all rows joined by newlines
 
     void resize(int rows, int cols);
@@ -77,6 +79,10 @@ public:
     // The terminal's modes as the program's side sees them, now and as they
     // were before the program started.
     struct termios modes() const;
+    // Sets the terminal's modes, as a shell does when it takes it back.
+    void set_modes(const struct termios& modes);
+    // Shows `bytes` as if another program had written them.
+    void scribble(const std::string& bytes) { feed(bytes.data(), bytes.size()); }
     const struct termios& initial_modes() const { return initial_modes_; }
 
 private:
@@ -91,6 +97,7 @@ private:
     bool exited_ = false;
     bool cursor_visible_ = true;
     bool alt_screen_ = false;
+    int mouse_mode_ = 0;
     int bells_ = 0;
     std::string output_;
     struct termios initial_modes_ {};
