@@ -45,7 +45,10 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::setlocale(LC_ALL, "");
+    // Only the character set matters here: the texts are the program's
+    // own, and the clock's formats are numbers. The other categories
+    // would cost a dozen file reads at every start.
+    std::setlocale(LC_CTYPE, "");
     try {
         const cemenu::InterpreterSettings settings = cemenu::current_settings();
         cemenu::Terminal terminal(

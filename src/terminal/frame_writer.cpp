@@ -72,8 +72,8 @@ std::string FrameWriter::frame(const WindowPicture& target, long beeps) {
     start.out.clear();
     s_ = start;
     paint(target, !known);
-    if (known) {
-        // When most of the window changes, clearing it first may be cheaper.
+    if (known && changed_cells(target) * 4 > static_cast<int>(target.cells.size())) {
+        // When much of the window changes, clearing it first may be cheaper.
         State changed = std::move(s_);
         s_ = std::move(start);
         paint(target, true);
@@ -81,6 +81,14 @@ std::string FrameWriter::frame(const WindowPicture& target, long beeps) {
     }
     for (long i = 0; i < beeps; ++i) out_ += caps_.bel;
     return out_;
+}
+
+int FrameWriter::changed_cells(const WindowPicture& target) const {
+    int changed = 0;
+    for (std::size_t i = 0; i < target.cells.size(); ++i) {
+        if (!(target.cells[i] == s_.shown->cells[i])) ++changed;
+    }
+    return changed;
 }
 
 void FrameWriter::paint(const WindowPicture& target, bool from_clear) {
@@ -179,6 +187,19 @@ bool FrameWriter::erase_rest_of_row(const WindowPicture& target, int row, int co
     return true;
 }
 
+// Filling in a capability's parameters is the writer's most frequent
+// job; each result is kept.
+const std::string& FrameWriter::param(const std::string& capability, int p1, int p2) const {
+    const Key key{&capability, p1, p2};
+    auto found = formatted_.find(key);
+    if (found == formatted_.end()) {
+        found = formatted_
+                    .emplace(key, p2 < 0 ? format(capability, p1) : format(capability, p1, p2))
+                    .first;
+    }
+    return found->second;
+}
+
 int FrameWriter::shown_cols() const {
     return s_.shown->cols;
 }
@@ -203,7 +224,7 @@ void FrameWriter::put_run(const ShownCell& cell, int row, int col, int count) {
     if (left - plain_end > 0 && !glyph.line_drawing && !caps_.rep.empty()) {
         // rep repeats a character given as a parameter; written with a
         // placeholder, what follows it is the repeat for the glyph just sent.
-        const std::string repeat = format(caps_.rep, 'X', count - plain_end);
+        const std::string repeat = param(caps_.rep, 'X', count - plain_end);
         if (!repeat.empty() && repeat[0] == 'X' &&
             repeat.size() - 1 < glyph.bytes.size() * static_cast<std::size_t>(left - plain_end)) {
             out_.append(repeat, 1);
@@ -231,7 +252,7 @@ void FrameWriter::put_run(const ShownCell& cell, int row, int col, int count) {
 void FrameWriter::move_to(int row, int col) {
     if (s_.cursor.row == row && s_.cursor.col == col && !s_.cursor.pending_wrap) return;
     std::optional<std::string> best;
-    keep_shorter(best, format(caps_.cup, row, col));
+    keep_shorter(best, param(caps_.cup, row, col));
     if (s_.cursor.row >= 0) {
         // Waiting to wrap, a cursor is only moved by a carriage return or
         // an absolute move; anything else reads differently by terminal.
@@ -247,12 +268,12 @@ void FrameWriter::move_to(int row, int col) {
             if (down == 0) {
                 verticals.emplace_back();
             } else {
-                if (!caps_.vpa.empty()) verticals.push_back(format(caps_.vpa, row));
+                if (!caps_.vpa.empty()) verticals.push_back(param(caps_.vpa, row));
                 if (down > 0) {
-                    if (!caps_.cud.empty()) verticals.push_back(format(caps_.cud, down));
+                    if (!caps_.cud.empty()) verticals.push_back(param(caps_.cud, down));
                     if (auto s = times(caps_.cud1, down); !s.empty()) verticals.push_back(s);
                 } else {
-                    if (!caps_.cuu.empty()) verticals.push_back(format(caps_.cuu, -down));
+                    if (!caps_.cuu.empty()) verticals.push_back(param(caps_.cuu, -down));
                     if (auto s = times(caps_.cuu1, -down); !s.empty()) verticals.push_back(s);
                 }
             }
@@ -264,7 +285,7 @@ void FrameWriter::move_to(int row, int col) {
                 keep_shorter(best, prefix + vertical + across);
             }
         }
-        if (!caps_.hpa.empty() && row == s_.cursor.row) keep_shorter(best, format(caps_.hpa, col));
+        if (!caps_.hpa.empty() && row == s_.cursor.row) keep_shorter(best, param(caps_.hpa, col));
     }
     out_ += *best;
     s_.cursor = Cursor{row, col, false};
@@ -275,10 +296,10 @@ void FrameWriter::move_to(int row, int col) {
 std::string FrameWriter::horizontal_move(int row, int from_col, int to_col) const {
     if (from_col == to_col) return {};
     std::optional<std::string> best;
-    if (!caps_.hpa.empty()) keep_shorter(best, format(caps_.hpa, to_col));
+    if (!caps_.hpa.empty()) keep_shorter(best, param(caps_.hpa, to_col));
     if (to_col > from_col) {
         const int n = to_col - from_col;
-        if (!caps_.cuf.empty()) keep_shorter(best, format(caps_.cuf, n));
+        if (!caps_.cuf.empty()) keep_shorter(best, param(caps_.cuf, n));
         if (auto s = times(caps_.cuf1, n); !s.empty()) keep_shorter(best, s);
         if (row >= 0 && s_.look && n <= 8) {
             // The cells in between already show right: writing them again
@@ -298,14 +319,14 @@ std::string FrameWriter::horizontal_move(int row, int from_col, int to_col) cons
         }
     } else {
         const int n = from_col - to_col;
-        if (!caps_.cub.empty()) keep_shorter(best, format(caps_.cub, n));
+        if (!caps_.cub.empty()) keep_shorter(best, param(caps_.cub, n));
         if (auto s = times(caps_.cub1, n); !s.empty()) keep_shorter(best, s);
     }
     // From the start of the row.
     if (to_col == 0) {
         keep_shorter(best, caps_.cr);
     } else if (!caps_.cuf.empty()) {
-        keep_shorter(best, caps_.cr + format(caps_.cuf, to_col));
+        keep_shorter(best, caps_.cr + param(caps_.cuf, to_col));
     }
     return best.value_or(std::string());
 }
@@ -334,10 +355,10 @@ void FrameWriter::set_look(const Look& look) {
         now.background = -1;
     }
     if (look.foreground != -1 && look.foreground != now.foreground) {
-        out_ += format(caps_.setaf, look.foreground);
+        out_ += param(caps_.setaf, look.foreground);
     }
     if (look.background != -1 && look.background != now.background) {
-        out_ += format(caps_.setab, look.background);
+        out_ += param(caps_.setab, look.background);
     }
     if (look.bold && !now.bold) out_ += caps_.bold;
     if (look.reverse && !now.reverse) out_ += caps_.rev;

@@ -6,8 +6,10 @@
 // that a frame goes out in one write.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "terminal/capabilities.h"
 #include "terminal/window_picture.h"
@@ -44,10 +46,12 @@ private:
     // from a cleared window.
     void paint(const WindowPicture& target, bool from_clear);
     void start_clean(const WindowPicture& target);
+    int changed_cells(const WindowPicture& target) const;
     void paint_row(const WindowPicture& target, int row);
     bool erase_rest_of_row(const WindowPicture& target, int row, int col);
     void put_run(const ShownCell& cell, int row, int col, int count);
     int shown_cols() const;
+    const std::string& param(const std::string& capability, int p1, int p2 = -1) const;
     void move_to(int row, int col);
     std::string horizontal_move(int row, int from_col, int to_col) const;
     void set_look(const Look& look);
@@ -70,6 +74,8 @@ private:
         std::optional<bool> cursor_visible;
     };
     State s_;
+    using Key = std::tuple<const std::string*, int, int>;
+    mutable std::map<Key, std::string> formatted_;
     std::string& out_ = s_.out;
 };
 

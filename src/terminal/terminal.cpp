@@ -86,7 +86,7 @@ bool Terminal::window_too_small() const {
 void Terminal::flush() {
     handle_events();
     const WindowPicture picture = picture_of(screen_, rows_, cols_, type_.capabilities().colours);
-    const std::string frame = writer_.frame(picture, pending_beeps_);
+    const std::string frame = modes_.pending_output() + writer_.frame(picture, pending_beeps_);
     pending_beeps_ = 0;
     if (!frame.empty() && !write_all(STDOUT_FILENO, frame)) hang_up();
 }

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 #include "terminal/tty_output.h"
 
 namespace cemenu {
@@ -65,13 +67,18 @@ void TerminalModes::take() {
         bytes += kOtherProgramsModesOff + caps_.smam;
     }
     bytes += caps_.smcup + caps_.enacs + caps_.smkx;
-    send(bytes);
+    pending_ += bytes;
     taken_ = true;
+}
+
+std::string TerminalModes::pending_output() {
+    return std::exchange(pending_, std::string());
 }
 
 void TerminalModes::give_back() {
     if (!taken_) return;
     taken_ = false;
+    pending_.clear();
     if (!in_foreground()) return;
     send(caps_.sgr0 + caps_.cnorm + caps_.rmkx + caps_.rmcup);
     if (have_found_) tcsetattr(fd_, TCSANOW, &found_);

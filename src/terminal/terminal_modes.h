@@ -22,7 +22,11 @@ public:
 
     // Puts cemenu's modes in force; again after another program had the
     // terminal or after cemenu was stopped, whatever was done meanwhile.
+    // The input modes change now; what must be written to the terminal
+    // waits in `pending_output` to go out with the next frame, in the same
+    // write.
     void take();
+    std::string pending_output();
     // Back as found. Does nothing when cemenu no longer has the terminal
     // in the foreground: touching it then would stop cemenu (SIGTTOU) and
     // change what another program set. Safe to call twice.
@@ -44,6 +48,7 @@ private:
     bool have_found_ = false;
     bool taken_ = false;
     bool title_saved_ = false;
+    std::string pending_;
 };
 
 }  // namespace cemenu
