@@ -60,6 +60,9 @@ void keep_shorter(std::optional<std::string>& best, const std::string& candidate
 FrameWriter::FrameWriter(const Capabilities& capabilities, bool utf8)
     : caps_(capabilities), utf8_(utf8) {
     if (!utf8_ && !caps_.smacs.empty()) line_drawing_map_ = caps_.acsc;
+    // A terminal starts with its cursor shown; after another program had
+    // it, nothing is taken for granted (see forget).
+    s_.cursor_visible = true;
 }
 
 void FrameWriter::forget() {
@@ -68,14 +71,17 @@ void FrameWriter::forget() {
 
 std::string FrameWriter::frame(const WindowPicture& target, long beeps) {
     const bool known = s_.shown && s_.shown->rows == target.rows && s_.shown->cols == target.cols;
-    State start = std::move(s_);
-    start.out.clear();
-    s_ = start;
+    // When much of the window changes, clearing it first may be cheaper:
+    // both ways are written, the shorter is sent.
+    const bool try_clear =
+        known && changed_cells(target) * 4 > static_cast<int>(target.cells.size());
+    s_.out.clear();
+    std::optional<State> start;
+    if (try_clear) start = s_;
     paint(target, !known);
-    if (known && changed_cells(target) * 4 > static_cast<int>(target.cells.size())) {
-        // When much of the window changes, clearing it first may be cheaper.
+    if (start) {
         State changed = std::move(s_);
-        s_ = std::move(start);
+        s_ = std::move(*start);
         paint(target, true);
         if (changed.out.size() <= s_.out.size()) s_ = std::move(changed);
     }
