@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         try {
             cemenu::run_program(terminal);
         } catch (const cemenu::ProgramExit& exit) {
-            terminal.restore();
+            terminal.restore(exit.status != 0);
             return exit.status;
         }
     } catch (const cemenu::TerminalError& error) {

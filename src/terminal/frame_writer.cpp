@@ -199,9 +199,9 @@ const std::string& FrameWriter::param(const std::string& capability, int p1, int
     const Key key{&capability, p1, p2};
     auto found = formatted_.find(key);
     if (found == formatted_.end()) {
-        found = formatted_
-                    .emplace(key, p2 < 0 ? format(capability, p1) : format(capability, p1, p2))
-                    .first;
+        found =
+            formatted_.emplace(key, p2 < 0 ? format(capability, p1) : format(capability, p1, p2))
+                .first;
     }
     return found->second;
 }

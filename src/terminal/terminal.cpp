@@ -62,8 +62,8 @@ Terminal::~Terminal() {
     restore();
 }
 
-void Terminal::restore() {
-    modes_.finish();
+void Terminal::restore(bool ending) {
+    modes_.finish(ending);
 }
 
 // The window's real size wins over LINES and COLUMNS left in the

@@ -37,8 +37,9 @@ public:
     std::string DATETEXT() override;
     std::string TIMETEXT() override;
 
-    // Puts the terminal back as it was found; safe to call twice.
-    void restore();
+    // Puts the terminal back as it was found; safe to call twice. Ending on
+    // a signal, it does only what needs no waiting.
+    void restore(bool ending = false);
 
 protected:
     std::string run_command(std::string_view command_line) override;

@@ -38,7 +38,8 @@ bool TerminalModes::in_foreground() const {
 }
 
 void TerminalModes::send(const std::string& bytes) const {
-    write_all(fd_, bytes);
+    constexpr std::chrono::milliseconds kPatienceWhenEnding{200};
+    write_all(fd_, bytes, ending_ ? std::optional(kPatienceWhenEnding) : std::nullopt);
 }
 
 void TerminalModes::take() {
@@ -84,7 +85,8 @@ void TerminalModes::give_back() {
     if (have_found_) tcsetattr(fd_, TCSANOW, &found_);
 }
 
-void TerminalModes::finish() {
+void TerminalModes::finish(bool ending) {
+    ending_ = ending;
     give_back();
     if (title_saved_ && caps_.xt && in_foreground()) send(kRestoreTitle);
     title_saved_ = false;

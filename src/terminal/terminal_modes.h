@@ -32,8 +32,9 @@ public:
     // change what another program set. Safe to call twice.
     void give_back();
     // As give_back, and the window title saved at start comes back: the
-    // last thing cemenu does to the terminal.
-    void finish();
+    // last thing cemenu does to the terminal. When cemenu is ending on a
+    // signal, nothing waits for a terminal that takes no output.
+    void finish(bool ending = false);
 
     // What a crash handler writes to put the screen back.
     std::string crash_reset() const;
@@ -48,6 +49,7 @@ private:
     bool have_found_ = false;
     bool taken_ = false;
     bool title_saved_ = false;
+    bool ending_ = false;
     std::string pending_;
 };
 

@@ -1,5 +1,6 @@
 #include "terminal/tty_output.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -7,7 +8,12 @@
 
 namespace cemenu {
 
-bool write_all(int fd, std::string_view bytes) {
+bool write_all(int fd, std::string_view bytes, std::optional<std::chrono::milliseconds> patience) {
+    // The descriptor is shared with the shell that started cemenu: it is
+    // made non-blocking only for as long as this write takes.
+    const int flags = patience ? fcntl(fd, F_GETFL) : -1;
+    if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    bool ok = true;
     while (!bytes.empty()) {
         const ssize_t n = write(fd, bytes.data(), bytes.size());
         if (n > 0) {
@@ -16,12 +22,18 @@ bool write_all(int fd, std::string_view bytes) {
             struct pollfd out {
                 fd, POLLOUT, 0
             };
-            poll(&out, 1, -1);
+            const int timeout = patience ? static_cast<int>(patience->count()) : -1;
+            if (poll(&out, 1, timeout) == 0) {
+                ok = false;
+                break;
+            }
         } else if (!(n < 0 && errno == EINTR)) {
-            return false;
+            ok = false;
+            break;
         }
     }
-    return true;
+    if (flags >= 0) fcntl(fd, F_SETFL, flags);
+    return ok;
 }
 
 }  // namespace cemenu

@@ -89,6 +89,40 @@ TEST(Windows, ASmallWindowShowsANoticeIgnoresKeysAndComesBackWhole) {
     ASSERT_TRUE(t->wait_until([&] { return main_screen_whole(*t); })) << t->screen_text();
 }
 
+TEST(Windows, TheNoticeIsWrappedToTheWindowWhateverItsWidth) {
+    struct Case {
+        int rows, cols;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {10, 40, {"cemenu needs a window of at least 80 x", "24;", "this one is 40 x 10."}},
+        {12, 20, {"cemenu needs a", "window of at least", "80 x 24;", "this one is 20 x 12."}},
+        {12,
+         6,
+         {"cemenu", "needs", "a", "window", "of at", "least", "80 x", "24;", "this", "one is",
+          "6 x", "12."}},
+    };
+    for (const Case& k : cases) {
+        CourseFolder course;
+        pty::Options o = cemenu_options(course.path());
+        o.rows = k.rows;
+        o.cols = k.cols;
+        pty::PtyTerminal t(o);
+        std::string expected;
+        for (int row = 1; row <= k.rows; ++row) {
+            std::string line = row <= static_cast<int>(k.lines.size())
+                                   ? k.lines[static_cast<std::size_t>(row - 1)]
+                                   : "";
+            line.resize(static_cast<std::size_t>(k.cols), ' ');
+            expected += (row > 1 ? "\n" : "") + line;
+        }
+        EXPECT_TRUE(t.wait_until([&] { return t.screen_text() == expected; }, 3000))
+            << k.cols << " x " << k.rows << "\n"
+            << t.screen_text();
+        EXPECT_FALSE(t.cursor_visible());
+    }
+}
+
 TEST(Windows, ResizesInEveryStateRepaintEveryCell) {
     CourseFolder course;
     pty::PtyTerminal t(cemenu_options(course.path()));
