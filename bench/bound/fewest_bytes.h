@@ -18,7 +18,11 @@
 //    end of the row, ech a number of cells), where the entry has bce, or
 //    else only with the default background; never in reverse video;
 //  - change the pen (sgr0, setaf, setab, op, bold, rev, rmso), either as
-//    those strings one after another or as one SGR with their parameters.
+//    those strings one after another or as one SGR with their parameters;
+//    where the entry's strings are ECMA-48 SGRs, also with the standard
+//    parameters for turning one thing off (22, 27, 39, 49), which no
+//    terminfo string carries but a writer may send. sgr0's choice of
+//    character set is not counted.
 // A cell counts as painted when it shows the same: the glyph, and the
 // colours, bold and reverse of anything but a blank that is not reversed,
 // of which only the background shows.

@@ -68,18 +68,45 @@ std::string PenChanges::bytes(const Pen& from, const Pen& to) const {
         if (to.reverse) pieces.push_back(need(caps_.rev, "rev"));
         candidates.push_back(shortest(pieces));
     }
-    // Only what differs, where nothing has to be turned off that the entry
-    // cannot turn off by itself (bold never can; reverse with rmso where
-    // standout is reverse).
-    const bool reverse_off = !caps_.rmso.empty() && caps_.smso == caps_.rev;
-    if (!(from.bold && !to.bold) && !(from.reverse && !to.reverse && !reverse_off)) {
+    // Only what differs. Turning one thing off: the entry's own strings
+    // (op for both colours, rmso for reverse where standout is reverse);
+    // where its strings are ECMA-48 SGRs, also the standard parameters no
+    // terminfo string carries (22 bold off, 27 reverse off, 39 and 49 the
+    // default colours), since a writer may send them: the bound must not
+    // be beaten by them.
+    const bool ecma48 = sgr_parameters(TerminalCaps::with(caps_.setaf, 1)) &&
+                        sgr_parameters(TerminalCaps::with(caps_.setab, 1)) &&
+                        (caps_.bold.empty() || sgr_parameters(caps_.bold)) &&
+                        (caps_.rev.empty() || sgr_parameters(caps_.rev));
+    for (const bool standard : {false, true}) {
+        if (standard && !ecma48) continue;
         std::vector<std::string> pieces;
-        if (from.reverse && !to.reverse) pieces.push_back(caps_.rmso);
-        const bool to_default = (to.foreground < 0 && from.foreground >= 0) ||
-                                (to.background < 0 && from.background >= 0);
         bool possible = true;
         Pen now = from;
-        if (to_default) {
+        if (from.bold && !to.bold) {
+            if (standard) {
+                pieces.push_back("\x1b[22m");
+            } else {
+                possible = false;
+            }
+        }
+        if (from.reverse && !to.reverse) {
+            if (standard) {
+                pieces.push_back("\x1b[27m");
+            } else if (!caps_.rmso.empty() && caps_.smso == caps_.rev) {
+                pieces.push_back(caps_.rmso);
+            } else {
+                possible = false;
+            }
+        }
+        const bool fg_default = to.foreground < 0 && from.foreground >= 0;
+        const bool bg_default = to.background < 0 && from.background >= 0;
+        if (standard) {
+            if (fg_default) pieces.push_back("\x1b[39m");
+            if (bg_default) pieces.push_back("\x1b[49m");
+            if (fg_default) now.foreground = -1;
+            if (bg_default) now.background = -1;
+        } else if (fg_default || bg_default) {
             if (caps_.op.empty()) {
                 possible = false;
             } else {
@@ -87,15 +114,14 @@ std::string PenChanges::bytes(const Pen& from, const Pen& to) const {
                 now.foreground = now.background = -1;
             }
         }
-        if (possible) {
-            if (to.foreground != now.foreground)
-                pieces.push_back(colour(caps_.setaf, to.foreground, "foreground"));
-            if (to.background != now.background)
-                pieces.push_back(colour(caps_.setab, to.background, "background"));
-            if (to.bold && !from.bold) pieces.push_back(need(caps_.bold, "bold"));
-            if (to.reverse && !from.reverse) pieces.push_back(need(caps_.rev, "rev"));
-            candidates.push_back(shortest(pieces));
-        }
+        if (!possible) continue;
+        if (to.foreground != now.foreground)
+            pieces.push_back(colour(caps_.setaf, to.foreground, "foreground"));
+        if (to.background != now.background)
+            pieces.push_back(colour(caps_.setab, to.background, "background"));
+        if (to.bold && !from.bold) pieces.push_back(need(caps_.bold, "bold"));
+        if (to.reverse && !from.reverse) pieces.push_back(need(caps_.rev, "rev"));
+        candidates.push_back(shortest(pieces));
     }
     std::string best = candidates.front();
     for (const std::string& c : candidates) {
