@@ -376,10 +376,10 @@ void print_table(std::map<std::string, Figures>& figures,
         "hang-up to exit (ms)",
     };
     std::printf("| %-44s |", "figure (min / median)");
-    for (const std::string& p : programs) std::printf(" %-17s |", p.c_str());
+    for (const std::string& p : programs) std::printf(" %-19s |", p.c_str());
     std::printf("\n|%s|", std::string(46, '-').c_str());
     for (std::size_t i = 0; i < programs.size(); ++i)
-        std::printf("%s|", std::string(19, '-').c_str());
+        std::printf("%s|", std::string(21, '-').c_str());
     std::printf("\n");
     for (const std::string& n : rows) {
         bool any = false;
@@ -390,7 +390,7 @@ void print_table(std::map<std::string, Figures>& figures,
             const Figures& f = figures[p];
             char cell[64] = "-";
             if (f.has(n)) std::snprintf(cell, sizeof cell, "%.2f / %.2f", f.min(n), f.median(n));
-            std::printf(" %-17s |", cell);
+            std::printf(" %-19s |", cell);
         }
         std::printf("\n");
     }

@@ -29,8 +29,16 @@
 //
 // The search goes over the cells in reading order, each painted once where
 // it is, and is exact for streams made of these steps in that order, with
-// one restriction: after ech the cursor moves straight on to the next cell
-// that still needs painting (nothing is printed over erased cells).
+// these restrictions, each where terminals differ or the state would grow
+// past use:
+//  - after ech the cursor moves straight on to the next cell that still
+//    needs painting (nothing is printed over cells erased that way);
+//  - with a wrap pending in the last column, nothing is erased and the
+//    first move is absolute, a return or a move down (terminals disagree
+//    on relative moves and erases from there);
+//  - rep stays within its row.
+// Pens: every combination of the colours, bold and reverse the screen uses;
+// a pen it does not use is never cheaper to pass through.
 #pragma once
 
 #include <string>

@@ -44,6 +44,8 @@ TEST(FewestBytes, SmallScreensCostWhatTheCheapestStreamWrittenOutCosts) {
     Screen tabbed = row_of("a       b    ");
     Screen blue(2, 4);
     for (Cell& c : blue.cells) c.background = 4;
+    Screen bold_then_not = row_of("ab", 1);
+    bold_then_not.cells[0].bold = true;
     Screen reversed = row_of("  ");
     reversed.cells[1].reverse = true;
     const Case cases[] = {
@@ -56,6 +58,9 @@ TEST(FewestBytes, SmallScreensCostWhatTheCheapestStreamWrittenOutCosts) {
         {"a tab stop", tabbed, "a\tb"},
         // bce: the background is set and the screen erased in it.
         {"a blue screen", blue, "\x1b[44m\x1b[J"},
+        // Bold off by itself, the colour kept: shorter than a reset and
+        // the colour again.
+        {"bold, then not", bold_then_not, "\x1b[31;1ma\x1b[22mb"},
         // A reversed blank shows the foreground: it needs reverse video; the
         // blank before it is printed over rather than moved past.
         {"a reversed blank", reversed, " \x1b[7m "},
