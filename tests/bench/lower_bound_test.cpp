@@ -46,6 +46,11 @@ TEST(FewestBytes, SmallScreensCostWhatTheCheapestStreamWrittenOutCosts) {
     for (Cell& c : blue.cells) c.background = 4;
     Screen bold_then_not = row_of("ab", 1);
     bold_then_not.cells[0].bold = true;
+    Screen erased = row_of("a" + std::string(39, ' '));
+    for (int c = 1; c <= 30; ++c) erased.cells[static_cast<std::size_t>(c)].background = 4;
+    Screen row_erased(3, 10);
+    for (int c = 0; c < 5; ++c) row_erased.at(0, c).glyph = std::string(1, "hello"[c]);
+    for (int c = 0; c < 10; ++c) row_erased.at(1, c).background = 4;
     Screen reversed = row_of("  ");
     reversed.cells[1].reverse = true;
     const Case cases[] = {
@@ -58,6 +63,12 @@ TEST(FewestBytes, SmallScreensCostWhatTheCheapestStreamWrittenOutCosts) {
         {"a tab stop", tabbed, "a\tb"},
         // bce: the background is set and the screen erased in it.
         {"a blue screen", blue, "\x1b[44m\x1b[J"},
+        // Thirty blue cells after the letter, the rest as cleared: erasing
+        // them is a byte shorter than a blank and a repeat.
+        {"cells erased", erased, "a\x1b[44m\x1b[30X"},
+        // A blue row under a plain one: down, back to its start, erase it in
+        // blue.
+        {"a row erased", row_erased, "hello\n\r\x1b[44m\x1b[K"},
         // Bold off by itself, the colour kept: shorter than a reset and
         // the colour again.
         {"bold, then not", bold_then_not, "\x1b[31;1ma\x1b[22mb"},
