@@ -73,7 +73,7 @@ private:
     const TerminalCaps& caps_;
     CursorMoves moves_;
     PenChanges pen_changes_;
-    int rows_, cols_, cells_;
+    int cols_, cells_;
     std::vector<Pen> pens_;
     std::vector<int> backgrounds_;  // palette indexes; index nb_ in `row` means none
     std::size_t np_ = 0, nb_ = 0;
@@ -99,7 +99,6 @@ Search::Search(const Screen& target, const TerminalCaps& caps)
       caps_(caps),
       moves_(caps, target.rows, target.cols),
       pen_changes_(caps),
-      rows_(target.rows),
       cols_(target.cols),
       cells_(target.rows * target.cols) {
     std::vector<int> foregrounds = {-1};
