@@ -9,30 +9,40 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "harness/cemenu_screens.h"
-#include "measure.h"
+#include "harness/process_state.h"
 #include "harness/pty_terminal.h"
+#include "harness/storms.h"
+#include "measure.h"
 
 namespace bench {
 namespace {
 
+using cemenu::harness::gone;
 using cemenu::pty::PtyTerminal;
 namespace screens = cemenu::pty;
 
-struct Row {
-    std::string name, happened, figure;
+// What one case saw: in words, as a figure, and whether what should hold
+// held (decided from the facts, not from the words).
+struct Outcome {
+    std::string happened;
+    std::string figure = "-";
+    bool held = false;
+};
+
+struct Case {
+    std::string name;
+    std::function<Outcome()> run;
 };
 
 cemenu::pty::Options options(const std::string& mode = "", const std::string& lang = "C.UTF-8") {
     cemenu::pty::Options o;
     o.argv = {CEMENU_BINARY};
     o.folder = CEMENU_COURSE;
-    o.env["PATH"] = std::string(CEMENU_TEST_STANDINS) + ":/usr/bin:/bin";
+    o.env["PATH"] = std::string(CEMENU_HARNESS_STANDINS) + ":/usr/bin:/bin";
     o.env["CEMENU_STANDIN_LOG"] = "/tmp/cemenu-bench-standin-" + std::to_string(getpid());
     o.env["CEMENU_STANDIN_MODE"] = mode;
     o.env["LANG"] = lang;
@@ -46,9 +56,12 @@ std::string status_text(int status) {
     return "?";
 }
 
-std::string restored(const PtyTerminal& t) {
-    const bool ok = cemenu::pty::same_modes(t.initial_modes(), t.modes()) &&
-                    !t.alternate_screen() && t.cursor_visible();
+bool restored(const PtyTerminal& t) {
+    return cemenu::pty::same_modes(t.initial_modes(), t.modes()) && !t.alternate_screen() &&
+           t.cursor_visible();
+}
+
+std::string restored_text(bool ok) {
     return ok ? "terminal restored" : "terminal NOT restored";
 }
 
@@ -58,18 +71,21 @@ std::string ms(double value) {
     return text;
 }
 
+bool at_title(PtyTerminal& t) {
+    return t.wait_until([&] { return screens::title_shown(t); });
+}
+
 bool at_menu(PtyTerminal& t) {
-    return t.wait_until([&] { return screens::title_shown(t); }) && (t.send(" "), true) &&
+    return at_title(t) && (t.send(" "), true) &&
            t.wait_until([&] { return screens::menu_waiting(t); });
 }
 
-bool gone(pid_t pid) {
-    if (kill(pid, 0) != 0) return true;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const std::size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+bool at_confirming(PtyTerminal& t) {
+    return at_menu(t) && (t.send("d"), t.wait_until([&] { return screens::confirming(t, "D"); }));
+}
+
+bool still_running(PtyTerminal& t) {
+    return t.wait_exit(10) == -1;
 }
 
 pid_t viewer_pid(const cemenu::pty::Options& o, PtyTerminal& t) {
@@ -84,196 +100,209 @@ pid_t viewer_pid(const cemenu::pty::Options& o, PtyTerminal& t) {
     return static_cast<pid_t>(std::atoi(text.c_str()));
 }
 
-// A signal from outside in one state; `prepare` takes cemenu there.
-Row signal_case(const char* state, int sig, const std::function<bool(PtyTerminal&)>& prepare) {
+Outcome did_not_get_there() {
+    return {"did not get there", "-", false};
+}
+
+// A signal from outside in one state: cemenu ends with 128 + the signal
+// and leaves the terminal as it found it.
+Outcome signal_at(int sig, const std::function<bool(PtyTerminal&)>& get_there) {
     PtyTerminal t(options());
-    if (!prepare(t)) return {state, "did not get there", "-"};
+    if (!get_there(t)) return did_not_get_there();
     const auto at = Clock::now();
     kill(t.pid(), sig);
     const int status = t.wait_exit(5000);
-    return {std::string(strsignal(sig)) + " at " + state, status_text(status) + ", " + restored(t),
-            ms(ms_since(at)) + " to exit"};
+    const double took = ms_since(at);
+    const bool clean = restored(t);
+    const bool right_status = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 128 + sig;
+    return {status_text(status) + ", " + restored_text(clean), ms(took) + " to exit",
+            clean && right_status};
 }
 
-// `act` while the viewer runs; `terminal_left` says whether the terminal is
-// still there to be looked at afterwards.
-Row while_viewer_runs(const char* what, const std::function<void(PtyTerminal&)>& act,
-                      bool terminal_left = true) {
+// `act` while the viewer runs: cemenu ends, and takes the viewer with it.
+// `terminal_left` says whether there is a terminal to look at afterwards.
+Outcome ends_while_viewer_runs(const std::function<void(PtyTerminal&)>& act, bool terminal_left) {
     const cemenu::pty::Options o = options("wait");
     PtyTerminal t(o);
-    if (!at_menu(t)) return {what, "did not get there", "-"};
+    if (!at_menu(t)) return did_not_get_there();
     t.send("a\r");
     const pid_t viewer = viewer_pid(o, t);
+    if (viewer <= 0) return {"viewer did not start", "-", false};
     const auto at = Clock::now();
     act(t);
     const int status = t.wait_exit(8000);
     const double took = ms_since(at);
-    t.wait_until([&] { return gone(viewer); }, 2000);
-    return {what,
-            status_text(status) + ", viewer " + (gone(viewer) ? "ended" : "LEFT RUNNING") +
-                (terminal_left ? ", " + restored(t) : ""),
-            ms(took) + " to exit"};
+    const bool viewer_ended = t.wait_until([&] { return gone(viewer); }, 2000);
+    const bool clean = !terminal_left || restored(t);
+    std::string happened =
+        status_text(status) + ", viewer " + (viewer_ended ? "ended" : "LEFT RUNNING");
+    if (terminal_left) happened += ", " + restored_text(clean);
+    return {happened, ms(took) + " to exit", status != -1 && viewer_ended && clean};
+}
+
+// Ctrl-C and Ctrl-\ at the viewer reach cemenu too: they are the viewer's.
+Outcome interrupt_and_quit_at_viewer() {
+    const cemenu::pty::Options o = options("slow");
+    PtyTerminal t(o);
+    if (!at_menu(t)) return did_not_get_there();
+    const std::size_t mark = t.output_size();
+    t.send("a\r");
+    viewer_pid(o, t);
+    kill(t.pid(), SIGINT);
+    kill(t.pid(), SIGQUIT);
+    const bool back = t.wait_until([&] { return screens::main_screen_back(t, mark); });
+    const bool ok = back && still_running(t);
+    return {ok ? "ignored, as system(3) does; menu back" : "NOT ignored", "-", ok};
+}
+
+// A crash restores the terminal, then dies of the same signal.
+Outcome crash(int sig) {
+    PtyTerminal t(options());
+    if (!at_title(t)) return did_not_get_there();
+    kill(t.pid(), sig);
+    const int status = t.wait_exit(5000);
+    const bool clean = restored(t);
+    const bool died = status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == sig;
+    return {status_text(status) + ", " + restored_text(clean), "-", clean && died};
+}
+
+Outcome hang_up_at_menu() {
+    PtyTerminal t(options());
+    if (!at_menu(t)) return did_not_get_there();
+    const auto at = Clock::now();
+    t.hang_up();
+    const int status = t.wait_exit(5000);
+    return {status_text(status), ms(ms_since(at)) + " to exit", status != -1};
+}
+
+Outcome key_flood() {
+    PtyTerminal t(options());
+    if (!at_menu(t)) return did_not_get_there();
+    const long rss_before = cemenu::harness::resident_kb(t.pid());
+    const auto cost_before = cemenu::harness::cost_of(t.pid());
+    constexpr int kKeys = 10000;
+    const auto at = Clock::now();
+    t.send(screens::unwanted_keys(kKeys));
+    t.wait_until([&] { return t.bells() >= kKeys; }, 20000);
+    const double took = ms_since(at);
+    const auto cost_busy = cemenu::harness::cost_of(t.pid());
+    t.pump(1000);
+    const auto cost_after = cemenu::harness::cost_of(t.pid());
+    const int bells = t.bells();
+    t.send("c");
+    const bool seen = t.wait_until([&] { return screens::confirming(t, "C"); });
+    char figure[160];
+    std::snprintf(figure, sizeof figure,
+                  "%d beeps for %d keys in %.0f ms, %.0f ms CPU; %.0f ms CPU in the next second; "
+                  "memory %+ld KiB",
+                  bells, kKeys, took, cost_busy.cpu_ms - cost_before.cpu_ms,
+                  cost_after.cpu_ms - cost_busy.cpu_ms,
+                  cemenu::harness::resident_kb(t.pid()) - rss_before);
+    const bool all_beeped = bells == kKeys;
+    std::string happened = all_beeped ? "all beeped" : "NOT all beeped";
+    happened += seen ? ", next letter seen" : ", next letter NOT seen";
+    return {happened, figure, all_beeped && seen};
+}
+
+Outcome resize_storm() {
+    PtyTerminal t(options());
+    if (!at_menu(t)) return did_not_get_there();
+    cemenu::pty::resize_storm(t);
+    const auto at = Clock::now();
+    t.resize(27, 84);
+    const bool ok = t.wait_until([&] {
+        return t.text_at(1 + 20, 2 + 20, 37) == " A  B  C  D  E  F  G  H  I  J  Q  -> " &&
+               t.text_at(1 + 2, 2 + 27, 30) == "VEL-DOR CE  - 1995 Version 3.0";
+    });
+    return {ok ? "last size drawn whole" : "NOT drawn", ms(ms_since(at)) + " to the last size", ok};
+}
+
+Outcome small_window() {
+    PtyTerminal t(options());
+    if (!at_menu(t)) return did_not_get_there();
+    t.resize(20, 60);
+    const bool notice = t.wait_until(
+        [&] { return t.screen_text().find("this one is 60 x 20.") != std::string::npos; });
+    t.send("q\r");
+    t.settle(100);
+    const auto at = Clock::now();
+    t.resize(25, 80);
+    const bool back = t.wait_until([&] { return screens::main_screen_whole(t); });
+    const double took = ms_since(at);
+    const bool running = still_running(t);
+    return {std::string(notice ? "notice shown" : "NO notice") + ", keys ignored, " +
+                (back && running ? "menu back where it was" : "NOT back"),
+            ms(took) + " to the menu", notice && back && running};
+}
+
+Outcome viewer_breaks_terminal() {
+    PtyTerminal t(options("break"));
+    if (!at_menu(t)) return did_not_get_there();
+    const struct termios own = t.modes();
+    const std::size_t mark = t.output_size();
+    t.send("a\r");
+    const bool back = t.wait_until([&] { return screens::main_screen_back(t, mark); });
+    const bool ok = back && cemenu::pty::same_modes(own, t.modes()) && t.cursor_visible() &&
+                    t.alternate_screen();
+    return {ok ? "cemenu's modes and screen back" : "NOT restored", "-", ok};
+}
+
+Outcome plain_locale() {
+    PtyTerminal t(options("", "C"));
+    if (!at_menu(t)) return did_not_get_there();
+    const bool boxes = t.text_at(3, 17, 3) == "┌──";
+    return {boxes ? "boxes in line drawing, text readable" : "boxes NOT drawn", "-", boxes};
+}
+
+std::vector<Case> cases() {
+    std::vector<Case> table;
+    const std::pair<const char*, std::function<bool(PtyTerminal&)>> states[] = {
+        {"title", at_title}, {"picking", at_menu}, {"confirming", at_confirming}};
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        for (const auto& [state, get_there] : states) {
+            table.push_back({std::string(strsignal(sig)) + " at " + state,
+                             [sig, get_there = get_there] { return signal_at(sig, get_there); }});
+        }
+    }
+    table.push_back({"Terminated while the viewer runs", [] {
+                         return ends_while_viewer_runs(
+                             [](PtyTerminal& t) { kill(t.pid(), SIGTERM); }, true);
+                     }});
+    table.push_back({"Hangup while the viewer runs", [] {
+                         return ends_while_viewer_runs(
+                             [](PtyTerminal& t) { kill(t.pid(), SIGHUP); }, true);
+                     }});
+    table.push_back({"terminal closed while the viewer runs", [] {
+                         return ends_while_viewer_runs([](PtyTerminal& t) { t.hang_up(); }, false);
+                     }});
+    table.push_back({"Interrupt and Quit while the viewer runs", interrupt_and_quit_at_viewer});
+    for (int sig : {SIGSEGV, SIGABRT, SIGBUS}) {
+        table.push_back({std::string(strsignal(sig)) + " (a crash)", [sig] { return crash(sig); }});
+    }
+    table.push_back({"terminal closed at the menu", hang_up_at_menu});
+    table.push_back({"flood of 10,000 unwanted keys", key_flood});
+    table.push_back({"50 resizes in 0.8 s, then 84x27", resize_storm});
+    table.push_back({"window 60x20, keys typed, then 80x25", small_window});
+    table.push_back({"viewer leaves the terminal raw, no echo, cursor hidden, main screen",
+                     viewer_breaks_terminal});
+    table.push_back({"LANG=C", plain_locale});
+    return table;
 }
 
 }  // namespace
 
 bool run_faults() {
-    std::vector<Row> rows;
-    auto title = [](PtyTerminal& t) {
-        return t.wait_until([&] { return screens::title_shown(t); });
-    };
-    auto picking = [](PtyTerminal& t) { return at_menu(t); };
-    auto confirming = [](PtyTerminal& t) {
-        return at_menu(t) &&
-               (t.send("d"), t.wait_until([&] { return screens::confirming(t, "D"); }));
-    };
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-        rows.push_back(signal_case("title", sig, title));
-        rows.push_back(signal_case("picking", sig, picking));
-        rows.push_back(signal_case("confirming", sig, confirming));
+    std::printf("| case | what happened | figure | held |\n|---|---|---|---|\n");
+    int failed = 0;
+    for (const Case& c : cases()) {
+        const Outcome o = c.run();
+        std::printf("| %s | %s | %s | %s |\n", c.name.c_str(), o.happened.c_str(), o.figure.c_str(),
+                    o.held ? "yes" : "NO");
+        std::fflush(stdout);
+        if (!o.held) ++failed;
     }
-    rows.push_back(while_viewer_runs("Terminated while the viewer runs",
-                                     [](PtyTerminal& t) { kill(t.pid(), SIGTERM); }));
-    rows.push_back(while_viewer_runs("Hangup while the viewer runs",
-                                     [](PtyTerminal& t) { kill(t.pid(), SIGHUP); }));
-    rows.push_back(while_viewer_runs(
-        "terminal closed while the viewer runs", [](PtyTerminal& t) { t.hang_up(); }, false));
-    {
-        // Ctrl-C and Ctrl-\ at the viewer reach cemenu too: they are the viewer's.
-        const cemenu::pty::Options o = options("slow");
-        PtyTerminal t(o);
-        at_menu(t);
-        const std::size_t mark = t.output_size();
-        t.send("a\r");
-        viewer_pid(o, t);
-        kill(t.pid(), SIGINT);
-        kill(t.pid(), SIGQUIT);
-        const bool back = t.wait_until([&] { return screens::main_screen_back(t, mark); });
-        rows.push_back({"Interrupt and Quit while the viewer runs",
-                        back && t.wait_exit(10) == -1 ? "ignored, as system(3) does; menu back"
-                                                      : "NOT ignored",
-                        "-"});
-    }
-    for (int sig : {SIGSEGV, SIGABRT, SIGBUS}) {
-        PtyTerminal t(options());
-        title(t);
-        kill(t.pid(), sig);
-        const int status = t.wait_exit(5000);
-        rows.push_back({std::string(strsignal(sig)) + " (a crash)",
-                        status_text(status) + ", " + restored(t), "-"});
-    }
-    {
-        PtyTerminal t(options());
-        at_menu(t);
-        const auto at = Clock::now();
-        t.hang_up();
-        const int status = t.wait_exit(5000);
-        rows.push_back(
-            {"terminal closed at the menu", status_text(status), ms(ms_since(at)) + " to exit"});
-    }
-    {
-        PtyTerminal t(options());
-        at_menu(t);
-        auto rss = [&] {
-            std::ifstream s("/proc/" + std::to_string(t.pid()) + "/status");
-            for (std::string line; std::getline(s, line);) {
-                if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-            }
-            return 0L;
-        };
-        const long rss_before = rss();
-        const auto cost_before = cost_of(t.pid());
-        constexpr int kKeys = 10000;
-        std::string flood;
-        for (int i = 0; i < kKeys; ++i)
-            flood += i % 3 ? std::string(1, "xyz5"[i % 4]) : screens::kUp;
-        const auto at = Clock::now();
-        t.send(flood);
-        t.wait_until([&] { return t.bells() >= kKeys; }, 20000);
-        const double took = ms_since(at);
-        const auto cost_busy = cost_of(t.pid());
-        t.pump(1000);
-        const auto cost_after = cost_of(t.pid());
-        t.send("c");
-        const bool seen = t.wait_until([&] { return screens::confirming(t, "C"); });
-        char figure[160];
-        std::snprintf(
-            figure, sizeof figure,
-            "%d beeps for %d keys in %.0f ms, %.0f ms CPU; %.0f ms CPU in the next second; "
-            "memory %+ld KiB",
-            t.bells(), kKeys, took, cost_busy.cpu_ms - cost_before.cpu_ms,
-            cost_after.cpu_ms - cost_busy.cpu_ms, rss() - rss_before);
-        rows.push_back({"flood of 10,000 unwanted keys",
-                        seen ? "all beeped, next letter seen" : "next letter NOT seen", figure});
-    }
-    {
-        PtyTerminal t(options());
-        at_menu(t);
-        for (int i = 0; i < 50; ++i) {
-            t.resize(20 + i % 15, 70 + (i * 7) % 40);
-            t.pump(0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(15));
-        }
-        const auto at = Clock::now();
-        t.resize(27, 84);
-        const bool ok = t.wait_until([&] {
-            return t.text_at(1 + 20, 2 + 20, 37) == " A  B  C  D  E  F  G  H  I  J  Q  -> " &&
-                   t.text_at(1 + 2, 2 + 27, 30) == "VEL-DOR CE  - 1995 Version 3.0";
-        });
-        rows.push_back({"50 resizes in 0.8 s, then 84x27",
-                        ok ? "last size drawn whole" : "NOT drawn",
-                        ms(ms_since(at)) + " to the last size"});
-    }
-    {
-        PtyTerminal t(options());
-        at_menu(t);
-        t.resize(20, 60);
-        const bool notice = t.wait_until(
-            [&] { return t.screen_text().find("this one is 60 x 20.") != std::string::npos; });
-        t.send("q\r");
-        t.settle(100);
-        const auto at = Clock::now();
-        t.resize(25, 80);
-        const bool back = t.wait_until([&] { return screens::main_screen_whole(t); });
-        rows.push_back({"window 60x20, keys typed, then 80x25",
-                        std::string(notice ? "notice shown" : "NO notice") + ", keys ignored, " +
-                            (back && t.wait_exit(10) == -1 ? "menu back where it was" : "NOT back"),
-                        ms(ms_since(at)) + " to the menu"});
-    }
-    {
-        PtyTerminal t(options("break"));
-        at_menu(t);
-        const struct termios own = t.modes();
-        const std::size_t mark = t.output_size();
-        t.send("a\r");
-        const bool back = t.wait_until([&] { return screens::main_screen_back(t, mark); });
-        rows.push_back({"viewer leaves the terminal raw, no echo, cursor hidden, main screen",
-                        back && cemenu::pty::same_modes(own, t.modes()) && t.cursor_visible() &&
-                                t.alternate_screen()
-                            ? "cemenu's modes and screen back"
-                            : "NOT restored",
-                        "-"});
-    }
-    {
-        PtyTerminal t(options("", "C"));
-        at_menu(t);
-        rows.push_back({"LANG=C",
-                        t.text_at(3, 17, 3) == "┌──" ? "boxes in line drawing, text readable"
-                                                     : "boxes NOT drawn",
-                        "-"});
-    }
-
-    std::printf("| case | what happened | figure |\n|---|---|---|\n");
-    bool all_ok = true;
-    for (const Row& r : rows) {
-        std::printf("| %s | %s | %s |\n", r.name.c_str(), r.happened.c_str(), r.figure.c_str());
-        if (r.happened.find("NOT") != std::string::npos ||
-            r.happened.find("did not") != std::string::npos ||
-            r.happened.find("LEFT") != std::string::npos) {
-            all_ok = false;
-        }
-    }
-    return all_ok;
+    if (failed > 0) std::printf("\n%d case(s) did not hold\n", failed);
+    return failed == 0;
 }
 
 }  // namespace bench

@@ -1,7 +1,5 @@
-// Figures read off a running process and summed over runs.
+// Figures summed over runs.
 #pragma once
-
-#include <sys/types.h>
 
 #include <chrono>
 #include <map>
@@ -13,16 +11,6 @@ namespace bench {
 using Clock = std::chrono::steady_clock;
 
 double ms_since(Clock::time_point start);
-
-struct ProcessCost {
-    double cpu_ms = 0;
-    long voluntary_switches = 0;
-    long peak_rss_kb = 0;
-};
-
-// From /proc: CPU time so far, voluntary context switches (each is a sleep
-// that ended: a wake-up), peak resident memory.
-ProcessCost cost_of(pid_t pid);
 
 // Values of each figure, one per run or try, in the order first seen.
 class Figures {

@@ -1,23 +1,13 @@
 #include <signal.h>
 
-#include <fstream>
-
 #include "e2e.h"
+#include "harness/process_state.h"
 
 namespace cemenu::e2e {
 namespace {
 
-char process_state(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const std::size_t close = line.rfind(')');
-    return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
-}
-
-bool gone(pid_t pid) {
-    return kill(pid, 0) != 0 || process_state(pid) == 'Z';
-}
+using harness::gone;
+using harness::process_state;
 
 pid_t standin_pid(const CourseFolder& course, pty::PtyTerminal& t) {
     t.wait_until([&] { return !course.read("standin.pid").empty(); });

@@ -13,6 +13,7 @@
 
 #include "harness/cemenu_screens.h"
 #include "harness/pty_terminal.h"
+#include "harness/scratch_folder.h"
 
 namespace cemenu::e2e {
 
@@ -33,23 +34,19 @@ using pty::title_shown;
 class CourseFolder {
 public:
     CourseFolder() {
-        char name[] = "/tmp/cemenu-e2e-XXXXXX";
-        path_ = mkdtemp(name);
-        const std::string copy = "cp '" CEMENU_COURSE "'/*.DOC '" + path_ + "'";
-        if (std::system(copy.c_str()) != 0) ADD_FAILURE() << "cannot copy the sample course";
+        if (folder_.copy_files(CEMENU_COURSE, ".DOC") == 0) ADD_FAILURE() << "no sample course";
     }
-    ~CourseFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-    const std::string& path() const { return path_; }
-    std::string log() const { return path_ + "/standin"; }
+    const std::string& path() const { return folder_.path(); }
+    std::string log() const { return path() + "/standin"; }
     std::string read(const std::string& name) const {
-        std::ifstream in(path_ + "/" + name, std::ios::binary);
+        std::ifstream in(path() + "/" + name, std::ios::binary);
         std::ostringstream out;
         out << in.rdbuf();
         return out.str();
     }
 
 private:
-    std::string path_;
+    harness::ScratchFolder folder_{"cemenu-e2e"};
 };
 
 inline pty::Options cemenu_options(const std::string& folder = "", bool standins = true) {

@@ -1,8 +1,8 @@
 #include <signal.h>
 
-#include <fstream>
-
 #include "e2e.h"
+#include "harness/process_state.h"
+#include "harness/storms.h"
 
 namespace cemenu::e2e {
 namespace {
@@ -66,22 +66,12 @@ TEST(Faults, HangUpEndsTheProgram) {
     EXPECT_EQ(exit_code(status), 128 + SIGHUP);
 }
 
-long resident_kb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return -1;
-}
-
 TEST(Faults, AFloodOfKeysBeepsOncePerUnwantedKeyAndLosesNothing) {
     CourseFolder course;
     auto t = start_at_menu(cemenu_options(course.path()));
-    const long before = resident_kb(t->pid());
+    const long before = harness::resident_kb(t->pid());
     constexpr int kKeys = 5000;
-    std::string flood;
-    for (int i = 0; i < kKeys; ++i) flood += (i % 3 == 0) ? kUp : std::string(1, "xyz5"[i % 4]);
-    t->send(flood);
+    t->send(pty::unwanted_keys(kKeys));
     ASSERT_TRUE(t->wait_until([&] { return t->bells() == kKeys; }, 20000))
         << t->bells() << " beeps for " << kKeys << " keys";
     t->settle(100);
@@ -90,7 +80,7 @@ TEST(Faults, AFloodOfKeysBeepsOncePerUnwantedKeyAndLosesNothing) {
     // A letter right after the flood is still seen.
     t->send("c");
     ASSERT_TRUE(t->wait_until([&] { return confirming(*t, "C"); }));
-    EXPECT_LT(resident_kb(t->pid()) - before, 1024) << "memory grew during the flood";
+    EXPECT_LT(harness::resident_kb(t->pid()) - before, 1024) << "memory grew during the flood";
 }
 
 TEST(Faults, ASequenceCutInTwoByASlowLinkIsStillOneKey) {

@@ -1,6 +1,5 @@
-#include <thread>
-
 #include "e2e.h"
+#include "harness/storms.h"
 
 namespace cemenu::e2e {
 namespace {
@@ -155,11 +154,7 @@ TEST(Windows, ResizesInEveryStateRepaintEveryCell) {
 TEST(Windows, FiftyResizesInASecondLeaveTheLastSizeDrawnRight) {
     CourseFolder course;
     auto t = start_at_menu(cemenu_options(course.path()));
-    for (int i = 0; i < 50; ++i) {
-        t->resize(20 + i % 15, 70 + (i * 7) % 40);
-        t->pump(0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
-    }
+    pty::resize_storm(*t);
     t->resize(27, 84);
     ASSERT_TRUE(t->wait_until([&] {
         return t->text_at(1 + 2, 2 + 27, 30) == "VEL-DOR CE  - 1995 Version 3.0" &&

@@ -1,0 +1,34 @@
+// What a terminal can do, from its terminfo entry: the strings a program
+// may send to move the cursor, erase, repeat and change colours, and what
+// each one costs in bytes.
+#pragma once
+
+#include <string>
+
+namespace bench {
+
+struct TerminalCaps {
+    std::string name;
+    bool auto_margins = false;     // am: printing in the last column wraps
+    bool wrap_pending = false;     // xenl: ... only when the next glyph comes
+    bool erase_in_colour = false;  // bce: erasing fills with the current background
+    int tab_width = 0;             // it: tab stops every so many columns; 0 none
+    int colours = 0;
+
+    // Padding ($<...>) taken out; empty where the entry has none.
+    std::string cup, home, hpa, vpa, cuf, cuf1, cub, cub1, cud, cud1, ind, nel, cr, ht, cbt;
+    std::string rep, ech, el, ed;
+    std::string sgr0, setaf, setab, op, bold, rev, smso, rmso;
+
+    // Reads the entry of `term`; throws std::runtime_error if there is none.
+    static TerminalCaps from_terminfo(const std::string& term);
+
+    // A capability with its parameters filled in (tparm).
+    static std::string with(const std::string& cap, int p1, int p2 = 0);
+    // The bytes of `rep` that follow the glyph, to show it `count` times in
+    // all; empty when the entry cannot repeat any glyph (no `rep`, or one
+    // that does not send the glyph first).
+    std::string repeat_tail(int count) const;
+};
+
+}  // namespace bench

@@ -1,0 +1,27 @@
+// The floor for "start to first screen": what every full-screen program
+// must do before its first screen (the locale, the terminal's entry), then
+// the screen's bytes in one write(). Then it waits for a key or a hang-up.
+//
+// usage: cemenu_floor FILE   (FILE holds the bytes of the screen)
+#include <curses.h>
+#include <fcntl.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <clocale>
+
+int main(int argc, char** argv) {
+    if (argc != 2) return 2;
+    static char screen[1 << 16];
+    const int fd = open(argv[1], O_RDONLY);
+    if (fd < 0) return 2;
+    const ssize_t n = read(fd, screen, sizeof screen);
+    close(fd);
+    if (n <= 0) return 2;
+    std::setlocale(LC_ALL, "");
+    int error = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return 3;
+    if (write(STDOUT_FILENO, screen, static_cast<std::size_t>(n)) != n) return 4;
+    char key;
+    return read(STDIN_FILENO, &key, 1) < 0 ? 1 : 0;
+}

@@ -1,0 +1,32 @@
+#include "screen_bounds.h"
+
+namespace bench {
+
+Screen screen_of(const cemenu::pty::PtyTerminal& t) {
+    Screen s(t.rows(), t.cols());
+    for (int r = 0; r < t.rows(); ++r) {
+        for (int c = 0; c < t.cols(); ++c) {
+            const cemenu::pty::CellView v = t.cell(r + 1, c + 1);
+            s.at(r, c) = Cell{v.glyph, v.foreground, v.background, v.bold, v.reverse};
+        }
+    }
+    return s;
+}
+
+std::size_t ScreenBounds::of(const cemenu::pty::PtyTerminal& t, const std::string& term) {
+    const Screen screen = screen_of(t);
+    std::string key = term + "\n";
+    for (const Cell& c : screen.cells) {
+        key += c.glyph + "," + std::to_string(c.foreground) + "," + std::to_string(c.background) +
+               (c.bold ? "b" : "") + (c.reverse ? "r" : "") + ";";
+    }
+    auto found = known_.find(key);
+    if (found != known_.end()) return found->second;
+    auto caps = caps_.find(term);
+    if (caps == caps_.end()) caps = caps_.emplace(term, TerminalCaps::from_terminfo(term)).first;
+    const std::size_t bytes = proven_fewest_bytes(screen, caps->second).bytes;
+    known_.emplace(key, bytes);
+    return bytes;
+}
+
+}  // namespace bench

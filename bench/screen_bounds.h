@@ -1,0 +1,27 @@
+// The exact fewest bytes for screens the benchmark sees, worked out once
+// per screen and terminal: the runs show the same screens again and again.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "bench/bound/fewest_bytes.h"
+#include "bench/bound/terminal_caps.h"
+#include "harness/pty_terminal.h"
+
+namespace bench {
+
+// The screen the emulator shows now.
+Screen screen_of(const cemenu::pty::PtyTerminal& t);
+
+class ScreenBounds {
+public:
+    // The proven fewest bytes for what `t` shows, on terminal `term`.
+    std::size_t of(const cemenu::pty::PtyTerminal& t, const std::string& term);
+
+private:
+    std::map<std::string, TerminalCaps> caps_;
+    std::map<std::string, std::size_t> known_;
+};
+
+}  // namespace bench

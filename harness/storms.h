@@ -1,0 +1,19 @@
+// Hard weather for a program on the pseudo-terminal: a flood of keys it
+// does not want, the window resized over and over.
+#pragma once
+
+#include <string>
+
+#include "harness/pty_terminal.h"
+
+namespace cemenu::pty {
+
+// `count` keys that no screen of cemenu's menu takes: letters outside the
+// menu, a digit, and Up (a whole escape sequence), mixed.
+std::string unwanted_keys(int count);
+
+// Resizes the window `count` times, 15 ms apart, to sizes between 70x20
+// and 109x34, reading what the program writes meanwhile.
+void resize_storm(PtyTerminal& t, int count = 50);
+
+}  // namespace cemenu::pty
