@@ -13,6 +13,8 @@
 #include "command/command_line.h"
 #include "command/document.h"
 #include "model/console.h"
+#include "posix/child_wait.h"
+#include "posix/hand_over_signals.h"
 #include "posix/path_search.h"
 #include "posix/pipe.h"
 #include "posix/process.h"
@@ -56,38 +58,64 @@ struct Job {
 
 std::string run_job(const Job& job, const std::string& name, const std::string& text,
                     const InterpreterSettings& settings) {
-    const auto program = find_on_path(job.program, settings.search_path);
-    if (!program) {
-        return "Cannot " + job.verb + " " + name + ": " + job.program +
-               " is not installed (not found on PATH)";
+    const std::string cannot = "Cannot " + job.verb + " " + name + ": ";
+    const FoundProgram program = find_on_path(job.program, settings.search_path);
+    if (!program.path) {
+        // Something of that name that cannot be run, and nothing else: the
+        // user can see why.
+        if (!program.refused.empty()) {
+            return "Cannot start " + program.refused + ": " + std::strerror(program.refused_error);
+        }
+        return cannot + job.program + " is not installed (not found on PATH)";
     }
     Pipe input;
     Pipe output;
-    if (!input.ok() || (job.capture_output && !output.ok())) {
-        return "Cannot " + job.verb + " " + name + ": " + std::strerror(errno);
-    }
-    std::vector<std::string> argv{*program};
+    if (!input.ok()) return cannot + std::strerror(input.error());
+    if (job.capture_output && !output.ok()) return cannot + std::strerror(output.error());
+    std::vector<std::string> argv{*program.path};
     argv.insert(argv.end(), job.arguments.begin(), job.arguments.end());
 
-    std::string error;
+    StartError start_error;
     const pid_t child = start_child(
-        argv, ChildIo{input.read_end(), job.capture_output ? output.write_end() : -1}, error);
+        argv, ChildIo{input.read_end(), job.capture_output ? output.write_end() : -1}, start_error);
     input.close_read();
     output.close_write();
-    if (child < 0) return "Cannot start " + *program + ": " + error;
+    if (child < 0) {
+        if (start_error.by_exec) {
+            return "Cannot start " + *program.path + ": " + std::strerror(start_error.error);
+        }
+        return cannot + std::strerror(start_error.error);
+    }
 
     const pid_t feeder = start_feeder(input.write_end(), text);
+    const int feeder_start_error = errno;
+    if (feeder < 0) {
+        // Killed before its input ends: a printer given nothing prints
+        // nothing, a viewer shows nothing that could pass for the document.
+        end_child(child);
+        return cannot + std::strerror(feeder_start_error);
+    }
     input.close_write();
-    const ChildEnd end = wait_for_child(child);
-    end_child(feeder);
+    const ChildEnd end = wait_for_child(child, job.capture_output ? output.read_end() : -1);
+    const bool succeeded =
+        end.wait_error == 0 && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0;
+    const int fed_error = succeeded && end.ending_signal == 0 ? finish_feeder(feeder) : 0;
+    if (!succeeded || end.ending_signal != 0) end_child(feeder);
     if (end.ending_signal != 0) throw ProgramExit{128 + end.ending_signal};
-    const int status = end.status;
-    const std::string complaint = output.ok() ? first_line(read_all(output.read_end())) : "";
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
-    std::string message = "Cannot " + job.verb + " " + name + ": " + job.program + " ended with " +
-                          describe_status(status);
-    if (!complaint.empty()) message += " (" + complaint + ")";
-    return message;
+    if (end.wait_error != 0) {
+        return cannot + job.program + " could not be waited for (" + std::strerror(end.wait_error) +
+               ")";
+    }
+    if (!succeeded) {
+        std::string message = cannot + job.program + " ended with " + describe_status(end.status);
+        const std::string complaint = first_line(end.output);
+        if (!complaint.empty()) message += " (" + complaint + ")";
+        return message;
+    }
+    if (fed_error != 0) {
+        return cannot + "the document could not be sent in full (" + std::strerror(fed_error) + ")";
+    }
+    return {};
 }
 
 }  // namespace
@@ -101,6 +129,9 @@ InterpreterSettings current_settings() {
 }
 
 std::string interpret(const std::string& command_line, const InterpreterSettings& settings) {
+    // Ctrl-C and Ctrl-\ on the handed-over terminal are not for cemenu, even
+    // before a child runs or when none can be started.
+    HandOverSignals hand_over;
     const auto command = parse_command_line(command_line);
     if (!command) return "Cannot run \"" + command_line + "\": not a command cemenu knows";
     const std::string& name = command->document;

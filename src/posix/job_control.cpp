@@ -1,5 +1,6 @@
 #include "posix/job_control.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace cemenu {
@@ -12,6 +13,24 @@ bool job_control_above() {
     // A group is orphaned when no member has a parent in another group of
     // the same session; cemenu's group holds only cemenu and its children.
     return getpgid(parent) != group && getsid(parent) == session;
+}
+
+void stop_as_a_job() {
+    if (!job_control_above()) return;
+    // SIGTSTP with its default action, not SIGSTOP: should the group be
+    // orphaned after all, the system drops it instead of stopping us.
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    struct sigaction old_action {};
+    sigaction(SIGTSTP, &default_action, &old_action);
+    sigset_t tstp, old_mask;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &tstp, &old_mask);
+    kill(getpid(), SIGTSTP);  // taken before kill returns
+    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+    sigaction(SIGTSTP, &old_action, nullptr);
 }
 
 }  // namespace cemenu

@@ -10,4 +10,9 @@ namespace cemenu {
 // continue what stops.
 bool job_control_above();
 
+// Stops cemenu as Ctrl-Z would stop a program, so that the shell above
+// sees the job stopped and takes the terminal back; returns once cemenu is
+// continued. Where nobody could continue it, it does not stop at all.
+void stop_as_a_job();
+
 }  // namespace cemenu

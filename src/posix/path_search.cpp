@@ -1,19 +1,48 @@
 #include "posix/path_search.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace cemenu {
+namespace {
+
+// Whether `candidate` may be run; if it is a file that may not, notes the
+// first such one and why.
+bool runnable(const std::string& candidate, FoundProgram& found) {
+    struct stat info {};
+    // Not there, or a folder on PATH we may not look into: nothing to run.
+    if (stat(candidate.c_str(), &info) != 0) return false;
+    // A folder is not a program; the shell does not count it either.
+    if (S_ISDIR(info.st_mode)) return false;
+    int error = 0;
+    if (!S_ISREG(info.st_mode)) {
+        error = EACCES;  // what exec says of a device, pipe or socket
+    } else if (access(candidate.c_str(), X_OK) != 0) {
+        error = errno;
+    }
+    if (error == 0) return true;
+    if (found.refused.empty()) {
+        found.refused = candidate;
+        found.refused_error = error;
+    }
+    return false;
+}
+
+}  // namespace
 
 std::string search_path_from_environment() {
     const char* path = std::getenv("PATH");
     return path != nullptr ? path : kDefaultSearchPath;
 }
 
-std::optional<std::string> find_on_path(const std::string& program, const std::string& path) {
+FoundProgram find_on_path(const std::string& program, const std::string& path) {
+    FoundProgram found;
     if (program.find('/') != std::string::npos) {
-        return access(program.c_str(), X_OK) == 0 ? std::optional(program) : std::nullopt;
+        if (runnable(program, found)) found.path = program;
+        return found;
     }
     std::size_t start = 0;
     for (;;) {
@@ -21,8 +50,13 @@ std::optional<std::string> find_on_path(const std::string& program, const std::s
         std::string dir = path.substr(start, end == std::string::npos ? end : end - start);
         if (dir.empty()) dir = ".";
         const std::string candidate = dir + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        if (end == std::string::npos) return std::nullopt;
+        if (runnable(candidate, found)) {
+            found.path = candidate;
+            found.refused.clear();
+            found.refused_error = 0;
+            return found;
+        }
+        if (end == std::string::npos) return found;
         start = end + 1;
     }
 }

@@ -12,9 +12,19 @@ inline constexpr const char* kDefaultSearchPath = "/usr/local/bin:/usr/bin:/bin"
 // PATH from the environment, or the default when it is not set.
 std::string search_path_from_environment();
 
-// The full path of `program` on `path` (a colon-separated list; an empty
-// entry is the current folder), if it is there and may be run. A name
-// with a slash is taken as it stands.
-std::optional<std::string> find_on_path(const std::string& program, const std::string& path);
+struct FoundProgram {
+    // The first file of that name that may be run.
+    std::optional<std::string> path;
+    // When there is none: the first file of that name that may not be run,
+    // and why (an errno). Empty when there was nothing of that name at all.
+    std::string refused;
+    int refused_error = 0;
+};
+
+// Looks for `program` on `path` (a colon-separated list; an empty entry is
+// the current folder) as the shell does: what is not there, a folder of
+// that name, or a file without the run bit is passed over and the search
+// goes on. A name with a slash is taken as it stands.
+FoundProgram find_on_path(const std::string& program, const std::string& path);
 
 }  // namespace cemenu

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace cemenu {
 
 class Pipe {
@@ -13,6 +15,8 @@ public:
         if (pipe2(fds, O_CLOEXEC) == 0) {
             read_end_ = fds[0];
             write_end_ = fds[1];
+        } else {
+            error_ = errno;
         }
     }
     ~Pipe() {
@@ -22,8 +26,9 @@ public:
     Pipe(const Pipe&) = delete;
     Pipe& operator=(const Pipe&) = delete;
 
-    // False when the pipe could not be made (errno says why).
-    bool ok() const { return read_end_ >= 0; }
+    // False when the pipe could not be made; error() says why.
+    bool ok() const { return error_ == 0; }
+    int error() const { return error_; }
     int read_end() const { return read_end_; }
     int write_end() const { return write_end_; }
     void close_read() { close_end(read_end_); }
@@ -36,6 +41,7 @@ private:
     }
     int read_end_ = -1;
     int write_end_ = -1;
+    int error_ = 0;
 };
 
 }  // namespace cemenu

@@ -4,7 +4,6 @@
 
 #include <sys/types.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,25 +14,25 @@ struct ChildIo {
     int output_fd = -1;  // standard output and error; -1: the terminal
 };
 
-// Starts `argv` (argv[0] is the full path). Returns the pid, or an error
-// text (from exec) in `error` and -1. The child starts with the default
-// signal dispositions and an empty signal mask.
-pid_t start_child(const std::vector<std::string>& argv, const ChildIo& io, std::string& error);
-
-// Starts a child that writes `text` to `fd` and ends.
-pid_t start_feeder(int fd, const std::string& text);
-
-struct ChildEnd {
-    int status;         // as waitpid gives it
-    int ending_signal;  // TERM or HUP that came for cemenu meanwhile, else 0
+// Why a child did not start.
+struct StartError {
+    int error = 0;  // an errno
+    // True when the program itself was refused (exec failed); false when
+    // cemenu could not make the process at all (fork, pipe).
+    bool by_exec = false;
 };
 
-// Waits for `child`. While it runs, SIGINT and SIGQUIT are ignored. When
-// it stops (Ctrl-Z), cemenu stops too, so that the shell takes the
-// terminal back; when cemenu is continued, so is the child. TERM or HUP
-// for cemenu is passed to the child as SIGTERM, and reported once the
-// child has ended: the caller then ends too.
-ChildEnd wait_for_child(pid_t child);
+// Starts `argv` (argv[0] is the full path). Returns the pid, or -1 with
+// `error` filled in. The child starts with the default signal dispositions
+// and an empty signal mask, and (on Linux) is sent SIGTERM when cemenu
+// ends, however it ends.
+pid_t start_child(const std::vector<std::string>& argv, const ChildIo& io, StartError& error);
+
+// Starts a child that writes `text` to `fd` and ends: with status 0 once
+// all is written, killed by SIGPIPE when its reader stopped reading first,
+// else with the errno of what stopped it. Returns -1 (errno set) when it
+// could not be started.
+pid_t start_feeder(int fd, const std::string& text);
 
 // Ends a helper that is no longer needed and reaps it.
 void end_child(pid_t child);

@@ -43,14 +43,46 @@ void on_continue(int) {
 }
 
 void on_crash(int sig) {
-    // Only async-signal-safe calls here.
-    if (g_reset_length > 0) {
-        ssize_t ignored = write(STDOUT_FILENO, g_reset.data(), g_reset_length);
-        (void)ignored;
+    // Only async-signal-safe calls here. A program cemenu started may have
+    // put cemenu in the background (a shell run from the viewer): writing to
+    // the terminal or setting its modes would then stop cemenu for good
+    // (SIGTTOU) instead of letting it end. That terminal is not ours to
+    // restore.
+    if (tcgetpgrp(STDIN_FILENO) == getpgrp()) {
+        if (g_reset_length > 0) {
+            ssize_t ignored = write(STDOUT_FILENO, g_reset.data(), g_reset_length);
+            (void)ignored;
+        }
+        if (g_have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_modes);
     }
-    if (g_have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_modes);
     signal(sig, SIG_DFL);
     raise(sig);
+}
+
+// Whether a signal's default action ends the program; those that are
+// ignored, stop or continue it, and SIGKILL, which cannot be caught, do not.
+bool ends_by_default(int sig) {
+    switch (sig) {
+        case SIGCHLD:
+        case SIGCONT:
+        case SIGURG:
+        case SIGWINCH:
+        case SIGSTOP:
+        case SIGTSTP:
+        case SIGTTIN:
+        case SIGTTOU:
+        case SIGKILL:
+            return false;
+        default:
+            return true;
+    }
+}
+
+// Faults: what the program itself did wrong. Handled even if ignored when
+// cemenu started, as the system does not honour that for a real fault.
+bool fault(int sig) {
+    return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGTRAP ||
+           sig == SIGSYS || sig == SIGABRT;
 }
 
 void handle(int sig, void (*handler)(int), int flags = 0) {
@@ -86,9 +118,15 @@ void install() {
 
     if (tcgetattr(STDIN_FILENO, &g_modes) == 0) g_have_modes = true;
     // A crash, or any other signal whose default is to end the program:
-    // the terminal is put back, then the signal does what it does.
-    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP, SIGUSR1, SIGUSR2,
-                    SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ}) {
+    // the terminal is put back, then the signal does what it does. The
+    // signals are the system's, real-time ones included; numbers the C
+    // library keeps for itself are refused by sigaction and skipped. One
+    // that was ignored when cemenu started ends nothing, and stays ignored.
+    for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+        if (!ends_by_default(sig) || sigismember(&g_ending, sig) == 1) continue;
+        struct sigaction current {};
+        if (sigaction(sig, nullptr, &current) != 0) continue;
+        if (current.sa_handler == SIG_IGN && !fault(sig)) continue;
         handle(sig, on_crash, SA_RESETHAND);
     }
 }

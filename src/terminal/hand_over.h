@@ -3,6 +3,7 @@
 // back, whatever the other program left.
 #pragma once
 
+#include "posix/hand_over_signals.h"
 #include "terminal/terminal_modes.h"
 
 namespace cemenu {
@@ -17,6 +18,9 @@ public:
     HandOver& operator=(const HandOver&) = delete;
 
 private:
+    // From before the modes are given up until cemenu's are back, keys that
+    // make signals are the other program's (and dropped after it).
+    HandOverSignals signals_;
     TerminalModes& modes_;
     int exceptions_at_start_;
 };

@@ -106,7 +106,7 @@ void Terminal::handle_events() {
 void Terminal::stop() {
     if (!job_control_above()) return;
     modes_.give_back();
-    kill(getpid(), SIGSTOP);
+    stop_as_a_job();
     take_back();
     signals::take_continued();
 }

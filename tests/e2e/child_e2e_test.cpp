@@ -25,20 +25,6 @@ std::unique_ptr<pty::PtyTerminal> start_viewer(const CourseFolder& course, const
     return t;
 }
 
-TEST(ChildPrograms, AStoppedViewerStopsCemenuAndFgCarriesOn) {
-    CourseFolder course;
-    std::size_t mark = 0;
-    auto t = start_viewer(course, "stop", mark);
-    const pid_t viewer = standin_pid(course, *t);
-    ASSERT_TRUE(t->wait_until([&] { return process_state(t->pid()) == 'T'; }))
-        << "cemenu did not stop with its viewer";
-    EXPECT_EQ(process_state(viewer), 'T');
-    // What the shell's fg does: continue the job.
-    kill(t->pid(), SIGCONT);
-    ASSERT_TRUE(t->wait_until([&] { return main_screen_back(*t, mark); })) << t->screen_text();
-    EXPECT_TRUE(gone(viewer));
-}
-
 TEST(ChildPrograms, TerminationWhileTheViewerRunsEndsBothAndRestoresTheTerminal) {
     for (int sig : {SIGTERM, SIGHUP}) {
         CourseFolder course;

@@ -145,7 +145,7 @@ TEST(TerminalState, UnderAShellAStopHandsTheTerminalBackAndFgTakesItAgainWhole) 
 // cemenu must end without touching it, not be stopped trying.
 TEST(TerminalState, AnEndWhileAnotherProgramHoldsTheTerminalNeverStopsCemenu) {
     CourseFolder course;
-    UnderAShell shell(course, "shell");
+    UnderAShell shell(course, "holder");
     pty::PtyTerminal& t = *shell.t;
     t.send("a\r");
     ASSERT_TRUE(t.wait_until([&] { return !course.read("standin.shell").empty(); }));

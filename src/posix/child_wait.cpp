@@ -1,0 +1,215 @@
+#include "posix/child_wait.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <optional>
+
+#include "posix/hand_over_signals.h"
+#include "posix/job_control.h"
+#include "posix/signals.h"
+
+namespace cemenu {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a child that was told to end gets before it is killed.
+constexpr auto kGrace = std::chrono::seconds(3);
+// How long a feeder gets to finish once its reader has ended.
+constexpr auto kFeederPatience = std::chrono::milliseconds(500);
+
+volatile sig_atomic_t g_ending = 0;
+
+void on_child(int) {}
+void on_ending(int sig) {
+    if (g_ending == 0) g_ending = sig;
+}
+
+// While waiting: SIGCHLD (and, when asked, TERM and HUP) come in only
+// inside ppoll, through handlers that just note them, so none can slip in
+// between a check and the sleep.
+class WaitingSignals {
+public:
+    explicit WaitingSignals(bool take_ending) : take_ending_(take_ending) {
+        g_ending = 0;
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (int sig : {SIGCHLD, SIGTERM, SIGHUP}) sigaddset(&blocked, sig);
+        sigprocmask(SIG_BLOCK, &blocked, &old_mask_);
+        sleep_mask_ = old_mask_;
+        sigdelset(&sleep_mask_, SIGCHLD);
+        // A handler, not the default: SIGCHLD's default is to be discarded,
+        // and then it would not wake ppoll.
+        handle(SIGCHLD, on_child, old_chld_);
+        if (take_ending_) {
+            handle(SIGTERM, on_ending, old_term_);
+            handle(SIGHUP, on_ending, old_hup_);
+            sigdelset(&sleep_mask_, SIGTERM);
+            sigdelset(&sleep_mask_, SIGHUP);
+        }
+    }
+    ~WaitingSignals() {
+        // Handlers first, while the signals are still blocked: one that
+        // comes now stays pending for cemenu's own handler.
+        sigaction(SIGCHLD, &old_chld_, nullptr);
+        if (take_ending_) {
+            sigaction(SIGTERM, &old_term_, nullptr);
+            sigaction(SIGHUP, &old_hup_, nullptr);
+        }
+        sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
+    }
+    WaitingSignals(const WaitingSignals&) = delete;
+    WaitingSignals& operator=(const WaitingSignals&) = delete;
+
+    // Sleeps until a signal above comes, `fd` (if >= 0) can be read, or
+    // `until` (if set) has passed.
+    void sleep(int fd, std::optional<Clock::time_point> until) const {
+        struct pollfd p {
+            fd, POLLIN, 0
+        };
+        struct timespec timeout {};
+        struct timespec* limit = nullptr;
+        if (until) {
+            const auto left = std::max(Clock::duration::zero(), *until - Clock::now());
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            timeout.tv_sec = static_cast<time_t>(ns / 1000000000);
+            timeout.tv_nsec = static_cast<long>(ns % 1000000000);
+            limit = &timeout;
+        }
+        ppoll(&p, fd >= 0 ? 1 : 0, limit, &sleep_mask_);
+    }
+    // TERM or HUP that came, 0 if none. One still pending (it came since
+    // the last sleep) is taken too: a child that stops meanwhile must not
+    // make cemenu stop when it is about to end.
+    int ending() const {
+        if (g_ending == 0 && take_ending_) {
+            sigset_t ending;
+            sigemptyset(&ending);
+            sigaddset(&ending, SIGTERM);
+            sigaddset(&ending, SIGHUP);
+            const struct timespec now { 0, 0 };
+            const int sig = sigtimedwait(&ending, nullptr, &now);
+            if (sig > 0) g_ending = sig;
+        }
+        return g_ending;
+    }
+
+private:
+    static void handle(int sig, void (*handler)(int), struct sigaction& old) {
+        struct sigaction action {};
+        action.sa_handler = handler;
+        sigemptyset(&action.sa_mask);
+        sigaction(sig, &action, &old);
+    }
+    bool take_ending_;
+    sigset_t old_mask_{}, sleep_mask_{};
+    struct sigaction old_chld_ {
+    }, old_term_{}, old_hup_{};
+};
+
+// Reads what a child writes, keeping the first part; the rest is read only
+// so that the child never waits for room in the pipe.
+class OutputReader {
+public:
+    explicit OutputReader(int fd, std::string& kept) : fd_(fd), kept_(kept) {
+        if (fd_ >= 0) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    }
+    int fd() const { return fd_; }
+    // Reads what is there now, at most `max_reads` times: a child that
+    // never stops writing must not keep the wait from its other work.
+    void read_available(int max_reads = 16) {
+        char buffer[16384];
+        for (int reads = 0; fd_ >= 0 && reads != max_reads; ++reads) {
+            const ssize_t n = read(fd_, buffer, sizeof buffer);
+            if (n > 0) {
+                const std::size_t room = kKeptOutput - std::min(kKeptOutput, kept_.size());
+                kept_.append(buffer, std::min(room, static_cast<std::size_t>(n)));
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EAGAIN) return;
+            fd_ = -1;  // the end, or it cannot be read: stop watching it
+        }
+    }
+
+private:
+    int fd_;
+    std::string& kept_;
+};
+
+}  // namespace
+
+ChildEnd wait_for_child(pid_t child, int output_fd) {
+    HandOverSignals hand_over;
+    WaitingSignals waiting(true);
+    ChildEnd end;
+    OutputReader output(output_fd, end.output);
+    std::optional<Clock::time_point> kill_at;
+    bool killed = false;
+    for (;;) {
+        output.read_available();
+        if (const int sig = waiting.ending(); sig != 0 && end.ending_signal == 0) {
+            end.ending_signal = sig;
+            signals::note(sig);
+            kill(child, SIGTERM);
+            kill(child, SIGCONT);
+            kill_at = Clock::now() + kGrace;
+        }
+        if (kill_at && !killed && Clock::now() >= *kill_at) {
+            kill(child, SIGKILL);
+            killed = true;
+        }
+        int status = 0;
+        const pid_t r = waitpid(child, &status, WUNTRACED | WNOHANG);
+        if (r == child && WIFSTOPPED(status)) {
+            // Once cemenu is ending it never stops: the child is ended.
+            if (end.ending_signal == 0) stop_as_a_job();
+            kill(child, SIGCONT);
+            continue;
+        }
+        if (r == child) {
+            // What it wrote just before it ended; a process it left behind
+            // may keep writing, so this is not read to the end.
+            output.read_available(8);
+            end.status = status;
+            return end;
+        }
+        if (r < 0 && errno != EINTR) {
+            end.wait_error = errno;  // not (or no longer) our child
+            return end;
+        }
+        waiting.sleep(output.fd(), killed ? std::nullopt : kill_at);
+    }
+}
+
+int finish_feeder(pid_t feeder) {
+    int status = 0;
+    {
+        WaitingSignals waiting(false);
+        const auto give_up_at = Clock::now() + kFeederPatience;
+        for (;;) {
+            const pid_t r = waitpid(feeder, &status, WNOHANG);
+            if (r == feeder) break;
+            if (r < 0 && errno != EINTR) return errno;  // cannot tell what it sent
+            if (Clock::now() >= give_up_at) {
+                kill(feeder, SIGKILL);
+                while (waitpid(feeder, &status, 0) < 0) {
+                    if (errno != EINTR) return errno;
+                }
+                break;
+            }
+            waiting.sleep(-1, give_up_at);
+        }
+    }
+    // Killed by a signal: its reader stopped reading (SIGPIPE), or it was
+    // still busy once its reader had ended.
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+}
+
+}  // namespace cemenu

@@ -1,0 +1,46 @@
+// Waiting for a program cemenu started, and for the feeder that gives it a
+// document.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+namespace cemenu {
+
+// How much of a child's output is kept for the message about it.
+inline constexpr std::size_t kKeptOutput = 4096;
+
+struct ChildEnd {
+    int status = 0;         // as waitpid gives it
+    int ending_signal = 0;  // TERM or HUP that came for cemenu meanwhile, else 0
+    int wait_error = 0;     // the errno when there was no child to wait for, else 0
+    std::string output;     // the first kKeptOutput bytes it wrote to `output_fd`
+};
+
+// Waits for `child`, reading what it writes to `output_fd` (the read end of
+// its output pipe, -1 for none) meanwhile, so that a child with much to
+// say never blocks on a full pipe. While it waits SIGINT, SIGQUIT and
+// SIGTSTP are ignored (see HandOverSignals), whether or not the caller
+// already does so.
+//
+// When the child stops: if a job-control shell is above cemenu, cemenu stops
+// too, so the shell takes the terminal back, and once continued it
+// continues the child. Where nobody could ever continue cemenu (it leads its
+// session, or its process group is orphaned), the child is continued at
+// once instead.
+//
+// TERM or HUP for cemenu is passed to the child as SIGTERM (and SIGCONT, so
+// that a stopped child sees it); a child still there after a grace time is
+// killed. The signal is reported once the child has ended: the caller then
+// ends too.
+ChildEnd wait_for_child(pid_t child, int output_fd = -1);
+
+// Once the program a feeder fed has ended: the errno that kept the feeder
+// from sending the whole document, or 0 when it sent it all or stopped
+// because its reader did. By then it is done or about to be, as what it
+// writes has nowhere to go; one still busy after a moment is killed.
+int finish_feeder(pid_t feeder);
+
+}  // namespace cemenu

@@ -1,0 +1,221 @@
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "e2e.h"
+
+namespace cemenu::e2e {
+namespace {
+
+using Clock = pty::PtyTerminal::Clock;
+
+// Field `n` (1-based, after the name) of /proc/PID/stat: 1 is the state,
+// 2 the parent.
+std::string proc_stat(pid_t pid, int n) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) return "";
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    for (int i = 0; i < n; ++i) fields >> field;
+    return field;
+}
+
+char process_state(pid_t pid) {
+    const std::string state = proc_stat(pid, 1);
+    return state.empty() ? '?' : state[0];
+}
+
+bool gone(pid_t pid) {
+    return kill(pid, 0) != 0 || process_state(pid) == 'Z';
+}
+
+pid_t standin_pid(const CourseFolder& course, pty::PtyTerminal& t) {
+    t.wait_until([&] { return !course.read("standin.pid").empty(); });
+    return static_cast<pid_t>(std::atoi(course.read("standin.pid").c_str()));
+}
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+pty::Options with_mode(const CourseFolder& course, const char* mode) {
+    pty::Options o = cemenu_options(course.path());
+    o.env["CEMENU_STANDIN_MODE"] = mode;
+    return o;
+}
+
+// Run as the session leader of its terminal, as the harness runs it, cemenu
+// has no job-control shell above it: as a tmux pane's command, over
+// `ssh -t`, or as a forced command. Stopping itself there would be for good.
+TEST(ChildrenWithoutAShell, AStoppedViewerIsContinuedAndCemenuNeverStops) {
+    CourseFolder course;
+    auto t = start_at_menu(with_mode(course, "stop"));
+    const std::size_t mark = t->output_size();
+    t->send("a\r");
+    const pid_t viewer = standin_pid(course, *t);
+    bool cemenu_stopped = false;
+    ASSERT_TRUE(t->wait_until([&] {
+        cemenu_stopped = cemenu_stopped || process_state(t->pid()) == 'T';
+        return main_screen_back(*t, mark);
+    })) << t->screen_text()
+        << "\ncemenu: " << process_state(t->pid());
+    EXPECT_FALSE(cemenu_stopped);
+    EXPECT_TRUE(gone(viewer));
+    t->send("q\r");
+    EXPECT_EQ(exit_code(t->wait_exit()), 0);
+}
+
+// cemenu started from an interactive shell with job control, at its menu.
+std::unique_ptr<pty::PtyTerminal> start_under_a_shell(const CourseFolder& course,
+                                                      const char* mode) {
+    pty::Options o = with_mode(course, mode);
+    o.argv = {"/bin/bash", "--norc", "--noprofile", "--noediting", "-i"};
+    o.env["PS1"] = "shell$ ";
+    auto t = std::make_unique<pty::PtyTerminal>(o);
+    EXPECT_TRUE(t->wait_until([&] { return t->output().find("shell$ ") != std::string::npos; }))
+        << t->screen_text();
+    t->send(std::string(CEMENU_BINARY) + "\r");
+    EXPECT_TRUE(t->wait_until([&] { return title_shown(*t); })) << t->screen_text();
+    t->send(" ");
+    EXPECT_TRUE(t->wait_until([&] { return menu_waiting(*t); })) << t->screen_text();
+    return t;
+}
+
+pid_t parent_of(pid_t pid) {
+    return static_cast<pid_t>(std::atoi(proc_stat(pid, 2).c_str()));
+}
+
+// Under the shell a stopped viewer stops the job: the shell takes the
+// terminal back, and fg carries on.
+TEST(ChildrenUnderAShell, AStoppedViewerStopsTheJobAndFgCarriesOn) {
+    CourseFolder course;
+    auto t = start_under_a_shell(course, "stop");
+    const std::size_t before_viewer = t->output_size();
+    t->send("a\r");
+    const pid_t viewer = standin_pid(course, *t);
+    const pid_t cemenu = parent_of(viewer);
+    ASSERT_TRUE(t->wait_until([&] { return process_state(cemenu) == 'T'; }))
+        << "cemenu did not stop with its viewer";
+    ASSERT_TRUE(t->wait_until([&] {
+        return t->output().find("shell$ ", before_viewer) != std::string::npos;
+    })) << "the shell did not take the terminal back";
+    const std::size_t mark = t->output_size();
+    t->send("fg\r");
+    ASSERT_TRUE(t->wait_until([&] { return main_screen_back(*t, mark); })) << t->screen_text();
+    EXPECT_TRUE(gone(viewer));
+    t->send("q\r");
+    ASSERT_TRUE(t->wait_until([&] { return gone(cemenu); }));
+    t->send("exit\r");
+    EXPECT_EQ(exit_code(t->wait_exit()), 0);
+}
+
+TEST(ChildrenUnderAShell, TheViewerEndsWhenCemenuIsKilled) {
+    // Left running, it would take the keys typed at the shell.
+    CourseFolder course;
+    auto t = start_under_a_shell(course, "wait");
+    t->send("a\r");
+    const pid_t viewer = standin_pid(course, *t);
+    const pid_t cemenu = parent_of(viewer);
+    ASSERT_FALSE(gone(viewer));
+    kill(cemenu, SIGKILL);
+    EXPECT_TRUE(t->wait_until([&] { return gone(cemenu) && gone(viewer); }, 2000))
+        << "the viewer outlived cemenu";
+    kill(viewer, SIGKILL);
+}
+
+TEST(ChildPrograms, APrinterThatWritesMoreThanAPipeHoldsDoesNotHang) {
+    // 200,000 bytes on its output; a pipe holds 64 KiB.
+    struct Case {
+        const char* status;
+        const char* expected;  // on row 2; empty: the menu is back
+    };
+    for (const Case& c : {Case{"0", ""}, Case{"3",
+                                              "Cannot print TESTS.DOC: lp ended with status 3 "
+                                              "(lp: Error - no default"}}) {
+        CourseFolder course;
+        pty::Options o = with_mode(course, "chatty");
+        o.env["CEMENU_STANDIN_STATUS"] = c.status;
+        auto t = start_at_menu(o);
+        const std::size_t mark = t->output_size();
+        const auto start = Clock::now();
+        t->send("j\r");
+        if (*c.expected == '\0') {
+            ASSERT_TRUE(t->wait_until([&] { return main_screen_back(*t, mark); }))
+                << t->screen_text();
+        } else {
+            ASSERT_TRUE(t->wait_until([&] {
+                return t->row_text(2).find(c.expected) != std::string::npos;
+            })) << t->screen_text();
+        }
+        RecordProperty(std::string("ms_status_") + c.status, std::to_string(ms_since(start)));
+        EXPECT_TRUE(gone(standin_pid(course, *t)));
+    }
+}
+
+TEST(ChildPrograms, AViewerThatIgnoresTerminationIsKilledAndCemenuEnds) {
+    for (int sig : {SIGTERM, SIGHUP}) {
+        CourseFolder course;
+        auto t = start_at_menu(with_mode(course, "stubborn"));
+        t->send("a\r");
+        const pid_t viewer = standin_pid(course, *t);
+        const auto start = Clock::now();
+        kill(t->pid(), sig);
+        EXPECT_EQ(exit_code(t->wait_exit(8000)), 128 + sig) << "signal " << sig;
+        RecordProperty("ms_signal_" + std::to_string(sig), std::to_string(ms_since(start)));
+        EXPECT_TRUE(t->wait_until([&] { return gone(viewer); }, 2000)) << "signal " << sig;
+        EXPECT_FALSE(t->alternate_screen()) << "signal " << sig;
+    }
+}
+
+TEST(Signals, EveryDeadlySignalPutsTheTerminalBackBeforeItEndsCemenu) {
+    const int signals[] = {SIGPIPE,   SIGIO, SIGPWR, SIGUSR1, SIGALRM, SIGRTMIN, SIGRTMIN + 7,
+#ifdef SIGSTKFLT
+                           SIGSTKFLT,
+#endif
+                           SIGRTMAX};
+    for (int sig : signals) {
+        CourseFolder course;
+        auto t = start_at_menu(cemenu_options(course.path()));
+        const struct termios before = t->initial_modes();
+        kill(t->pid(), sig);
+        const int status = t->wait_exit();
+        EXPECT_EQ(exit_code(status), 1000 + sig) << "signal " << sig;
+        EXPECT_TRUE(pty::same_modes(before, t->modes())) << "signal " << sig;
+        EXPECT_FALSE(t->alternate_screen()) << "signal " << sig;
+        EXPECT_TRUE(t->cursor_visible()) << "signal " << sig;
+    }
+}
+
+TEST(Signals, CtrlCAndCtrlBackslashWhileNoChildRunsDoNotEndCemenu) {
+    // A large document is read while the terminal is already handed over,
+    // and then there is no printer: the keys' signals come while no child
+    // runs, and no child ever does.
+    CourseFolder course;
+    {
+        std::ofstream big(course.path() + "/TESTS.DOC", std::ios::binary);
+        const std::string line(79, 'x');
+        for (int i = 0; i < 800000; ++i) big << line << "\r\n";
+    }
+    pty::Options o = cemenu_options(course.path());
+    o.env["PATH"] = course.path() + "/nowhere";
+    auto t = start_at_menu(o);
+    const std::size_t mark = t->output_size();
+    t->send("j\r");
+    ASSERT_TRUE(
+        t->wait_until([&] { return t->output().find("\x1b[?1049l", mark) != std::string::npos; }));
+    t->send("\x03\x1c");
+    const auto start = Clock::now();
+    ASSERT_TRUE(t->wait_until([&] {
+        return t->output().find("lp is not installed", mark) != std::string::npos;
+    })) << t->screen_text()
+        << "\nexit: " << exit_code(t->wait_exit(10));
+    RecordProperty("ms_until_failure_line", std::to_string(ms_since(start)));
+    EXPECT_EQ(t->wait_exit(200), -1) << "cemenu ended";
+}
+
+}  // namespace
+}  // namespace cemenu::e2e

@@ -1,0 +1,185 @@
+#include "posix/child_wait.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "posix/hand_over_signals.h"
+#include "posix/in_child.h"
+#include "posix/pipe.h"
+#include "posix/process.h"
+
+namespace cemenu {
+namespace {
+
+using testing::as_job;
+using testing::as_session_leader;
+using testing::Body;
+using testing::in_child;
+using testing::in_orphaned_group;
+
+// Runs `script` with sh as cemenu runs a viewer or printer, waits for it,
+// and says how that went. The signals cemenu catches are blocked, as they
+// are in cemenu outside its waits; once the wait is over they are let in,
+// so one that was left pending ends the process.
+std::string run_and_wait(const std::string& script, bool capture_output = false,
+                         bool handed_over = false, bool term_once_stopped = false) {
+    sigset_t caught;
+    sigemptyset(&caught);
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaddset(&caught, sig);
+    sigprocmask(SIG_BLOCK, &caught, nullptr);
+    std::optional<HandOverSignals> hand_over;
+    if (handed_over) hand_over.emplace();
+    Pipe output;
+    StartError error;
+    const pid_t child = start_child({"/bin/sh", "-c", script},
+                                    ChildIo{-1, capture_output ? output.write_end() : -1}, error);
+    output.close_write();
+    if (child < 0) return std::string("[not started: ") + std::strerror(error.error) + "]";
+    if (term_once_stopped) {
+        // The child has stopped and TERM has come, both before the wait.
+        siginfo_t info{};
+        waitid(P_PID, static_cast<id_t>(child), &info, WSTOPPED | WNOWAIT);
+        raise(SIGTERM);
+    }
+    const ChildEnd end = wait_for_child(child, capture_output ? output.read_end() : -1);
+    hand_over.reset();
+    sigprocmask(SIG_UNBLOCK, &caught, nullptr);
+    std::string report;
+    if (end.ending_signal != 0) report += "ending " + std::to_string(end.ending_signal) + ", ";
+    if (end.wait_error != 0) {
+        report += std::string("wait error: ") + std::strerror(end.wait_error);
+    } else {
+        report += describe_status(end.status);
+    }
+    if (capture_output) {
+        report += ", kept " + std::to_string(end.output.size()) + " bytes, first line '" +
+                  end.output.substr(0, end.output.find('\n')) + "'";
+    }
+    return report;
+}
+
+struct Placement {
+    const char* name;
+    std::string (*run)(const Body&);
+};
+const Placement kUnderAShell{"under a job-control shell", as_job};
+const Placement kSessionLeader{"leading its session", as_session_leader};
+const Placement kOrphaned{"in an orphaned process group", in_orphaned_group};
+
+struct Case {
+    const char* what;
+    Placement where;
+    const char* script;
+    bool capture_output;
+    bool handed_over;  // whether the caller already ignores the keys' signals
+    const char* expected;
+};
+
+const Case kCases[] = {
+    // A stopped child: cemenu stops with it only where a shell can go on.
+    {"a stopped child", kUnderAShell, "kill -STOP $$; exit 4", false, false,
+     "stopped; the shell continued it; status 4"},
+    {"a stopped child", kSessionLeader, "kill -STOP $$; exit 4", false, false, "status 4"},
+    {"a stopped child", kOrphaned, "kill -STOP $$; exit 4", false, true, "status 4"},
+    // The keys that make signals on the handed-over terminal reach cemenu
+    // too; they are the child's.
+    {"Ctrl-C and Ctrl-\\", kUnderAShell, "kill -INT $PPID; kill -QUIT $PPID; exit 5", false, false,
+     "status 5"},
+    {"Ctrl-C and Ctrl-\\", kUnderAShell, "kill -INT $PPID; kill -QUIT $PPID; exit 5", false, true,
+     "status 5"},
+    {"Ctrl-Z", kUnderAShell, "kill -TSTP $PPID; exit 6", false, true, "status 6"},
+    // Told to end: the child is told, and killed if it does not listen.
+    {"TERM", kUnderAShell, "kill -TERM $PPID; exec sleep 30", false, false,
+     "ending 15, signal 15 (Terminated)"},
+    {"HUP", kSessionLeader, "kill -HUP $PPID; exec sleep 30", false, true,
+     "ending 1, signal 15 (Terminated)"},
+    {"TERM, ignored by the child", kUnderAShell, "trap '' TERM; kill -TERM $PPID; exec sleep 30",
+     false, false, "ending 15, signal 9 (Killed)"},
+    {"TERM, then the child stops", kUnderAShell, "kill -TERM $PPID; kill -STOP $$; exit 0", false,
+     false, "ending 15, signal 15 (Terminated)"},
+    // Output: read while waiting, the first part kept.
+    {"far more output than a pipe holds", kSessionLeader,
+     "echo 'lp: printer on fire' >&2; head -c 200000 /dev/zero; exit 3", true, false,
+     "status 3, kept 4096 bytes, first line 'lp: printer on fire'"},
+};
+
+TEST(WaitForChild, EachCaseEndsAsItShould) {
+    for (const Case& c : kCases) {
+        const std::string report = in_child([&] {
+            return c.where.run(
+                [&] { return run_and_wait(c.script, c.capture_output, c.handed_over); });
+        });
+        EXPECT_EQ(report, c.expected)
+            << c.what << ", " << c.where.name << (c.handed_over ? ", handed over" : "");
+    }
+}
+
+TEST(WaitForChild, AProcessLeftBehindDoesNotHoldTheWait) {
+    // The printer ends; what it started keeps its output open.
+    const std::string report = in_child([] {
+        return as_session_leader([] {
+            const std::string report = run_and_wait("echo queued; sleep 30 & exit 0", true);
+            signal(SIGTERM, SIG_IGN);
+            kill(0, SIGTERM);  // what it left behind, in this process group
+            return report;
+        });
+    });
+    EXPECT_EQ(report, "status 0, kept 7 bytes, first line 'queued'");
+}
+
+TEST(WaitForChild, EndingNeverStops) {
+    const std::string report = in_child([] {
+        return as_job([] { return run_and_wait("kill -STOP $$; exit 0", false, true, true); });
+    });
+    EXPECT_EQ(report, "ending 15, signal 15 (Terminated)");
+}
+
+TEST(WaitForChild, AChildThatIsNotThereIsAFailure) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
+    const ChildEnd end = wait_for_child(pid);
+    EXPECT_EQ(end.wait_error, ECHILD);
+}
+
+TEST(FinishFeeder, SaysWhetherTheWholeDocumentWentOut) {
+    struct FeederCase {
+        const char* what;
+        void (*feeder)();
+        int expected;
+    };
+    const FeederCase cases[] = {
+        {"sent it all", [] { _exit(0); }, 0},
+        {"a read error", [] { _exit(EIO); }, EIO},
+        {"the reader stopped reading",
+         [] {
+             signal(SIGPIPE, SIG_DFL);
+             raise(SIGPIPE);
+             _exit(0);
+         },
+         0},
+        {"still busy once the reader has gone",
+         [] {
+             for (;;) pause();
+         },
+         0},
+    };
+    for (const FeederCase& c : cases) {
+        const pid_t pid = fork();
+        if (pid == 0) c.feeder();
+        EXPECT_EQ(finish_feeder(pid), c.expected) << c.what;
+    }
+    const pid_t reaped = fork();
+    if (reaped == 0) _exit(0);
+    ASSERT_EQ(waitpid(reaped, nullptr, 0), reaped);
+    EXPECT_EQ(finish_feeder(reaped), ECHILD) << "not there: what it sent cannot be known";
+}
+
+}  // namespace
+}  // namespace cemenu

@@ -1,0 +1,125 @@
+#include "posix/signals.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "posix/in_child.h"
+
+namespace cemenu {
+namespace {
+
+constexpr const char* kReset = "<reset>";
+
+void echo_off() {
+    struct termios modes {};
+    tcgetattr(STDIN_FILENO, &modes);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+}
+
+std::string how_it_ended(int status, int sig) {
+    if (WIFSTOPPED(status)) return "stopped by signal " + std::to_string(WSTOPSIG(status));
+    if (WIFSIGNALED(status) && WTERMSIG(status) == sig) return "ended by that signal";
+    if (WIFSIGNALED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
+    return "ended with status " + std::to_string(WEXITSTATUS(status));
+}
+
+// Starts as cemenu does, changes the terminal if it owns it, and takes `sig`.
+[[noreturn]] void take(int sig, bool ignored_at_start, bool change_modes) {
+    if (ignored_at_start) signal(sig, SIG_IGN);
+    signals::install();
+    signals::set_crash_restore(kReset);
+    if (change_modes) echo_off();
+    raise(sig);
+    _exit(0);
+}
+
+// Runs a process as cemenu runs, leading a session on a pseudo-terminal of
+// its own, with echo turned off after the handlers are in place, and raises
+// `sig` in it; or, `in_background`, in a job of its own that another
+// program has put in the background. Says how it ended, what it wrote to
+// the terminal, and whether echo is on again.
+std::string deadly_report(int sig, bool ignored_at_start, bool in_background) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "[no pty]";
+    const std::string slave_name = ptsname(master);
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return "[no pipe]";
+    const pid_t leader = fork();
+    if (leader == 0) {
+        close(master);
+        close(report[0]);
+        setsid();
+        const int slave = open(slave_name.c_str(), O_RDWR);  // the controlling terminal
+        for (int fd : {0, 1, 2}) dup2(slave, fd);
+        if (!in_background) take(sig, ignored_at_start, true);
+        // The leader keeps the terminal, as a shell run from the viewer would.
+        struct termios tostop {};
+        tcgetattr(0, &tostop);
+        tostop.c_lflag |= TOSTOP;
+        tcsetattr(0, TCSANOW, &tostop);
+        echo_off();
+        const pid_t job = fork();
+        if (job == 0) {
+            setpgid(0, 0);
+            take(sig, ignored_at_start, false);
+        }
+        setpgid(job, job);
+        int status = 0;
+        waitpid(job, &status, WUNTRACED);
+        if (WIFSTOPPED(status)) kill(job, SIGKILL);
+        testing::write_all(report[1], how_it_ended(status, sig));
+        _exit(0);
+    }
+    close(report[1]);
+    const std::string written = testing::read_all(master, 10000);
+    int status = 0;
+    waitpid(leader, &status, 0);
+    std::string ended = testing::read_all(report[0], 1000);
+    close(report[0]);
+    if (!in_background) ended = how_it_ended(status, sig);
+    struct termios modes {};
+    tcgetattr(master, &modes);
+    close(master);
+    return ended + "; wrote '" + written + "'; echo " + ((modes.c_lflag & ECHO) ? "on" : "off");
+}
+
+TEST(Signals, EverySignalThatWouldEndCemenuPutsTheTerminalBackFirst) {
+    const int signals[] = {SIGPIPE,   SIGIO,       SIGPWR,   SIGUSR1,  SIGUSR2,
+                           SIGALRM,   SIGVTALRM,   SIGPROF,  SIGXCPU,  SIGXFSZ,
+                           SIGSEGV,   SIGABRT,     SIGRTMIN, SIGRTMAX, SIGRTMIN + 5,
+#ifdef SIGSTKFLT
+                           SIGSTKFLT,
+#endif
+                           SIGSYS,    SIGRTMAX - 1};
+    for (int sig : signals) {
+        EXPECT_EQ(deadly_report(sig, false, false),
+                  "ended by that signal; wrote '<reset>'; echo on")
+            << "signal " << sig;
+    }
+}
+
+TEST(Signals, OneIgnoredWhenCemenuStartedStaysIgnored) {
+    for (int sig : {SIGPIPE, SIGUSR1, SIGRTMIN}) {
+        EXPECT_EQ(deadly_report(sig, true, false), "ended with status 0; wrote ''; echo off")
+            << "signal " << sig;
+    }
+}
+
+TEST(Signals, InTheBackgroundTheTerminalIsLeftToItsOwnerAndCemenuStillEnds) {
+    // Writing or setting modes there would stop cemenu (SIGTTOU) for good.
+    for (int sig : {SIGUSR1, SIGPIPE, SIGSEGV}) {
+        EXPECT_EQ(deadly_report(sig, false, true), "ended by that signal; wrote ''; echo off")
+            << "signal " << sig;
+    }
+}
+
+}  // namespace
+}  // namespace cemenu
