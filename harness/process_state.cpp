@@ -66,4 +66,16 @@ bool gone(pid_t pid) {
     return kill(pid, 0) != 0 || process_state(pid) == 'Z';
 }
 
+pid_t parent_of(pid_t pid) {
+    const std::vector<std::string> f = stat_fields(pid);
+    return f.size() > 1 ? static_cast<pid_t>(std::stol(f[1])) : 0;
+}
+
+pid_t child_of(pid_t pid) {
+    std::ifstream children(proc_file(pid, ("task/" + std::to_string(pid) + "/children").c_str()));
+    pid_t child = 0;
+    children >> child;
+    return child;
+}
+
 }  // namespace cemenu::harness

@@ -21,5 +21,9 @@ long resident_kb(pid_t pid);
 char process_state(pid_t pid);
 // No such process any more, or only its zombie is left.
 bool gone(pid_t pid);
+// Its parent; 0 when there is no such process.
+pid_t parent_of(pid_t pid);
+// Its oldest living child; 0 when it has none.
+pid_t child_of(pid_t pid);
 
 }  // namespace cemenu::harness

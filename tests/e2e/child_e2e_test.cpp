@@ -9,11 +9,6 @@ namespace {
 using harness::gone;
 using harness::process_state;
 
-pid_t standin_pid(const CourseFolder& course, pty::PtyTerminal& t) {
-    t.wait_until([&] { return !course.read("standin.pid").empty(); });
-    return static_cast<pid_t>(std::atoi(course.read("standin.pid").c_str()));
-}
-
 // Starts the viewer for entry A; `mark` is where the output stood just before.
 std::unique_ptr<pty::PtyTerminal> start_viewer(const CourseFolder& course, const char* mode,
                                                std::size_t& mark) {

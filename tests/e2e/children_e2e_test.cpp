@@ -4,48 +4,18 @@
 #include <fstream>
 
 #include "e2e.h"
+#include "harness/process_state.h"
 
 namespace cemenu::e2e {
 namespace {
 
 using Clock = pty::PtyTerminal::Clock;
-
-// Field `n` (1-based, after the name) of /proc/PID/stat: 1 is the state,
-// 2 the parent.
-std::string proc_stat(pid_t pid, int n) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos) return "";
-    std::istringstream fields(line.substr(close + 2));
-    std::string field;
-    for (int i = 0; i < n; ++i) fields >> field;
-    return field;
-}
-
-char process_state(pid_t pid) {
-    const std::string state = proc_stat(pid, 1);
-    return state.empty() ? '?' : state[0];
-}
-
-bool gone(pid_t pid) {
-    return kill(pid, 0) != 0 || process_state(pid) == 'Z';
-}
-
-pid_t standin_pid(const CourseFolder& course, pty::PtyTerminal& t) {
-    t.wait_until([&] { return !course.read("standin.pid").empty(); });
-    return static_cast<pid_t>(std::atoi(course.read("standin.pid").c_str()));
-}
+using harness::gone;
+using harness::parent_of;
+using harness::process_state;
 
 double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-pty::Options with_mode(const CourseFolder& course, const char* mode) {
-    pty::Options o = cemenu_options(course.path());
-    o.env["CEMENU_STANDIN_MODE"] = mode;
-    return o;
 }
 
 // Run as the session leader of its terminal, as the harness runs it, cemenu
@@ -67,26 +37,6 @@ TEST(ChildrenWithoutAShell, AStoppedViewerIsContinuedAndCemenuNeverStops) {
     EXPECT_TRUE(gone(viewer));
     t->send("q\r");
     EXPECT_EQ(exit_code(t->wait_exit()), 0);
-}
-
-// cemenu started from an interactive shell with job control, at its menu.
-std::unique_ptr<pty::PtyTerminal> start_under_a_shell(const CourseFolder& course,
-                                                      const char* mode) {
-    pty::Options o = with_mode(course, mode);
-    o.argv = {"/bin/bash", "--norc", "--noprofile", "--noediting", "-i"};
-    o.env["PS1"] = "shell$ ";
-    auto t = std::make_unique<pty::PtyTerminal>(o);
-    EXPECT_TRUE(t->wait_until([&] { return t->output().find("shell$ ") != std::string::npos; }))
-        << t->screen_text();
-    t->send(std::string(CEMENU_BINARY) + "\r");
-    EXPECT_TRUE(t->wait_until([&] { return title_shown(*t); })) << t->screen_text();
-    t->send(" ");
-    EXPECT_TRUE(t->wait_until([&] { return menu_waiting(*t); })) << t->screen_text();
-    return t;
-}
-
-pid_t parent_of(pid_t pid) {
-    return static_cast<pid_t>(std::atoi(proc_stat(pid, 2).c_str()));
 }
 
 // Under the shell a stopped viewer stops the job: the shell takes the

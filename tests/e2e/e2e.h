@@ -69,6 +69,44 @@ inline std::unique_ptr<pty::PtyTerminal> start_at_menu(const pty::Options& optio
     return t;
 }
 
+// cemenu with the stand-ins, the stand-in viewer doing as `mode` says.
+inline pty::Options with_mode(const CourseFolder& course, const char* mode) {
+    pty::Options o = cemenu_options(course.path());
+    o.env["CEMENU_STANDIN_MODE"] = mode;
+    o.env["CEMENU_FOREGROUND_TAKER"] = CEMENU_FOREGROUND_TAKER;
+    return o;
+}
+
+// The pid of the stand-in viewer or printer, once it has started.
+inline pid_t standin_pid(const CourseFolder& course, pty::PtyTerminal& t) {
+    t.wait_until([&] { return !course.read("standin.pid").empty(); });
+    return static_cast<pid_t>(std::atoi(course.read("standin.pid").c_str()));
+}
+
+// How often the shell of start_under_a_shell has shown its prompt.
+inline std::size_t prompts(const pty::PtyTerminal& t, std::size_t since = 0) {
+    std::size_t n = 0;
+    for (std::size_t at = since; (at = t.output().find("shell$ ", at)) != std::string::npos; ++at) {
+        ++n;
+    }
+    return n;
+}
+
+// cemenu started from an interactive shell with job control, at its menu.
+inline std::unique_ptr<pty::PtyTerminal> start_under_a_shell(const CourseFolder& course,
+                                                             const char* mode = "") {
+    pty::Options o = with_mode(course, mode);
+    o.argv = {"/bin/bash", "--norc", "--noprofile", "--noediting", "-i"};
+    o.env["PS1"] = "shell$ ";
+    auto t = std::make_unique<pty::PtyTerminal>(o);
+    EXPECT_TRUE(t->wait_until([&] { return prompts(*t) == 1; })) << t->screen_text();
+    t->send(std::string(CEMENU_BINARY) + "\r");
+    EXPECT_TRUE(t->wait_until([&] { return title_shown(*t); })) << t->screen_text();
+    t->send(" ");
+    EXPECT_TRUE(t->wait_until([&] { return menu_waiting(*t); })) << t->screen_text();
+    return t;
+}
+
 inline int exit_code(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 1000 + WTERMSIG(status);

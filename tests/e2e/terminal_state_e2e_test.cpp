@@ -7,28 +7,16 @@
 #include <thread>
 
 #include "e2e.h"
+#include "harness/process_state.h"
 
 namespace cemenu::e2e {
 namespace {
 
+using harness::child_of;
+using harness::process_state;
+
 bool raw_modes(const struct termios& modes) {
     return !(modes.c_lflag & (ICANON | ECHO | ISIG)) && !(modes.c_iflag & ICRNL);
-}
-
-char process_state(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const std::size_t close = line.rfind(')');
-    return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
-}
-
-pid_t child_of(pid_t parent) {
-    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
-                           "/children");
-    pid_t child = 0;
-    children >> child;
-    return child;
 }
 
 TEST(TerminalState, AfterAStopFromOutsideTheModesAndEveryCellComeBack) {
@@ -65,9 +53,7 @@ TEST(TerminalState, AStopAskedFromOutsideIsRefusedWhereNoShellCouldContinueIt) {
 
 TEST(TerminalState, ModesAViewerLeftOnAreOffInTheMenuAndAfterTheEnd) {
     CourseFolder course;
-    pty::Options o = cemenu_options(course.path());
-    o.env["CEMENU_STANDIN_MODE"] = "modes";
-    auto t = start_at_menu(o);
+    auto t = start_at_menu(with_mode(course, "modes"));
     const std::size_t mark = t->output_size();
     t->send("a\r");
     ASSERT_TRUE(t->wait_until([&] { return main_screen_back(*t, mark); })) << t->screen_text();
@@ -85,46 +71,13 @@ TEST(TerminalState, ModesAViewerLeftOnAreOffInTheMenuAndAfterTheEnd) {
     EXPECT_EQ(t->output().substr(t->output().size() - 7), "\x1b[23;0t");
 }
 
-// cemenu under a job-control shell, started from its prompt: what the
-// tests need of the shell's session.
-class UnderAShell {
-public:
-    explicit UnderAShell(const CourseFolder& course, const std::string& mode = "") {
-        pty::Options o;
-        o.argv = {"/bin/bash", "--norc", "--noprofile", "-i"};
-        o.folder = course.path();
-        o.env["PS1"] = "shell$ ";
-        o.env["PATH"] = std::string(CEMENU_STANDINS) + ":/usr/bin:/bin";
-        o.env["CEMENU_STANDIN_LOG"] = course.log();
-        o.env["CEMENU_STANDIN_MODE"] = mode;
-        o.env["CEMENU_FOREGROUND_TAKER"] = CEMENU_FOREGROUND_TAKER;
-        t = std::make_unique<pty::PtyTerminal>(o);
-        EXPECT_TRUE(t->wait_until([&] { return prompts() == 1; })) << t->screen_text();
-        t->send(std::string(CEMENU_BINARY) + "\r");
-        EXPECT_TRUE(t->wait_until([&] { return title_shown(*t); })) << t->screen_text();
-        t->send(" ");
-        EXPECT_TRUE(t->wait_until([&] { return menu_waiting(*t); })) << t->screen_text();
-        cemenu = child_of(t->pid());
-    }
-    // How often the shell has shown its prompt.
-    std::size_t prompts() const {
-        std::size_t n = 0;
-        for (std::size_t at = 0; (at = t->output().find("shell$ ", at)) != std::string::npos;
-             ++at) {
-            ++n;
-        }
-        return n;
-    }
-    std::unique_ptr<pty::PtyTerminal> t;
-    pid_t cemenu = 0;
-};
-
 TEST(TerminalState, UnderAShellAStopHandsTheTerminalBackAndFgTakesItAgainWhole) {
     CourseFolder course;
-    UnderAShell shell(course);
-    pty::PtyTerminal& t = *shell.t;
-    ASSERT_GT(shell.cemenu, 0);
-    kill(shell.cemenu, SIGTSTP);
+    auto shell = start_under_a_shell(course);
+    pty::PtyTerminal& t = *shell;
+    const pid_t cemenu = child_of(t.pid());
+    ASSERT_GT(cemenu, 0);
+    kill(cemenu, SIGTSTP);
     ASSERT_TRUE(t.wait_until([&] { return t.screen_text().find("Stopped") != std::string::npos; }))
         << t.screen_text();
     EXPECT_FALSE(t.alternate_screen());
@@ -145,20 +98,21 @@ TEST(TerminalState, UnderAShellAStopHandsTheTerminalBackAndFgTakesItAgainWhole) 
 // cemenu must end without touching it, not be stopped trying.
 TEST(TerminalState, AnEndWhileAnotherProgramHoldsTheTerminalNeverStopsCemenu) {
     CourseFolder course;
-    UnderAShell shell(course, "holder");
-    pty::PtyTerminal& t = *shell.t;
+    auto shell = start_under_a_shell(course, "holder");
+    pty::PtyTerminal& t = *shell;
+    const pid_t cemenu = child_of(t.pid());
     t.send("a\r");
     ASSERT_TRUE(t.wait_until([&] { return !course.read("standin.shell").empty(); }));
     const pid_t holder = static_cast<pid_t>(std::atoi(course.read("standin.shell").c_str()));
-    kill(shell.cemenu, SIGTERM);
+    kill(cemenu, SIGTERM);
     // The shell gets its prompt back once cemenu has ended, and says how.
-    const bool ended = t.wait_until([&] { return shell.prompts() == 2; }, 6000);
-    const char state = process_state(shell.cemenu);
+    const bool ended = t.wait_until([&] { return prompts(t) == 2; }, 6000);
+    const char state = process_state(cemenu);
     if (ended) t.send("echo status=$?\r");
     const bool reported =
         t.wait_until([&] { return t.output().find("status=143") != std::string::npos; }, 2000);
     kill(holder, SIGKILL);
-    kill(shell.cemenu, SIGKILL);
+    kill(cemenu, SIGKILL);
     EXPECT_TRUE(ended) << "cemenu is in state " << state;
     EXPECT_TRUE(reported) << t.screen_text();
     t.send("exit\r");
