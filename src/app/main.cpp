@@ -10,6 +10,11 @@
 #ifndef CEMENU_VERSION
 #define CEMENU_VERSION "unknown"
 #endif
+// Where the course is installed: documents not in the current folder are
+// looked up there.
+#ifndef CEMENU_COURSE_DIR
+#define CEMENU_COURSE_DIR ""
+#endif
 
 namespace {
 
@@ -47,7 +52,7 @@ int main(int argc, char** argv) {
 
     std::setlocale(LC_ALL, "");
     try {
-        const cemenu::InterpreterSettings settings = cemenu::current_settings();
+        const cemenu::InterpreterSettings settings = cemenu::current_settings(CEMENU_COURSE_DIR);
         cemenu::Terminal terminal(
             [&settings](const std::string& line) { return cemenu::interpret(line, settings); });
         try {

@@ -1,6 +1,6 @@
 #include "command/interpreter.h"
 
-#include <fcntl.h>
+#include <langinfo.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +12,10 @@
 
 #include "command/command_line.h"
 #include "command/document.h"
+#include "command/document_decoder.h"
+#include "command/feeder.h"
+#include "command/locale_text.h"
+#include "command/viewer_settings.h"
 #include "model/console.h"
 #include "posix/path_search.h"
 #include "posix/pipe.h"
@@ -19,16 +23,6 @@
 
 namespace cemenu {
 namespace {
-
-// less's prompt takes ? : . % \ as its own: a backslash makes them plain.
-std::string prompt_text(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (std::strchr("?:.%\\", c) != nullptr) out += '\\';
-        out += c;
-    }
-    return out;
-}
 
 std::string first_line(const std::string& text) {
     const std::size_t start = text.find_first_not_of(" \n");
@@ -51,11 +45,12 @@ struct Job {
     std::string verb;     // "show", "print": for the messages
     std::string program;  // "less", "lp"
     std::vector<std::string> arguments;
-    bool capture_output;  // lp's complaints go into our message
+    bool capture_output;                          // lp's complaints go into our message
+    const std::vector<std::string>* environment;  // null: cemenu's own
+    FeedPlan feed;
 };
 
-std::string run_job(const Job& job, const std::string& name, const std::string& text,
-                    const InterpreterSettings& settings) {
+std::string run_job(Job& job, const std::string& name, const InterpreterSettings& settings) {
     const auto program = find_on_path(job.program, settings.search_path);
     if (!program) {
         return "Cannot " + job.verb + " " + name + ": " + job.program +
@@ -71,18 +66,29 @@ std::string run_job(const Job& job, const std::string& name, const std::string& 
 
     std::string error;
     const pid_t child = start_child(
-        argv, ChildIo{input.read_end(), job.capture_output ? output.write_end() : -1}, error);
+        argv,
+        ChildIo{input.read_end(), job.capture_output ? output.write_end() : -1, job.environment},
+        error);
     input.close_read();
     output.close_write();
     if (child < 0) return "Cannot start " + *program + ": " + error;
 
-    const pid_t feeder = start_feeder(input.write_end(), text);
+    // A printer is ended before it sees the end of a document that could
+    // not be read whole; a viewer shows what there was.
+    if (job.capture_output) job.feed.consumer = child;
+    Feeder feeder = start_feeder(job.feed, input.write_end());
+    if (feeder.pid < 0) {
+        const std::string why = std::strerror(errno);
+        end_child(child);  // before it sees an empty document
+        return "Cannot " + job.verb + " " + name + ": cannot start reading it: " + why;
+    }
     input.close_write();
     const ChildEnd end = wait_for_child(child);
-    end_child(feeder);
+    const std::string feed_failure = finish_feeder(feeder);
     if (end.ending_signal != 0) throw ProgramExit{128 + end.ending_signal};
     const int status = end.status;
     const std::string complaint = output.ok() ? first_line(read_all(output.read_end())) : "";
+    if (!feed_failure.empty()) return "Cannot " + job.verb + " " + name + ": " + feed_failure;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
     std::string message = "Cannot " + job.verb + " " + name + ": " + job.program + " ended with " +
                           describe_status(status);
@@ -92,11 +98,14 @@ std::string run_job(const Job& job, const std::string& name, const std::string& 
 
 }  // namespace
 
-InterpreterSettings current_settings() {
+InterpreterSettings current_settings(const std::string& course_folder) {
     InterpreterSettings settings;
     char folder[PATH_MAX];
     settings.folder = getcwd(folder, sizeof folder) != nullptr ? folder : ".";
+    settings.course_folder = course_folder;
     settings.search_path = search_path_from_environment();
+    settings.codeset = nl_langinfo(CODESET);
+    for (char** e = environ; *e != nullptr; ++e) settings.environment.emplace_back(*e);
     return settings;
 }
 
@@ -105,23 +114,29 @@ std::string interpret(const std::string& command_line, const InterpreterSettings
     if (!command) return "Cannot run \"" + command_line + "\": not a command cemenu knows";
     const std::string& name = command->document;
 
-    const auto path = find_document(settings.folder, name);
-    if (!path) return "Cannot open " + name + ": no such file in " + settings.folder;
-    const int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return "Cannot open " + name + " in " + settings.folder + ": " + std::strerror(errno);
+    const OpenedDocument document = open_document({settings.folder, settings.course_folder}, name);
+    if (!document.ok()) return document.error();
+    // The start of the file decides its encoding; the feeder streams the rest.
+    std::string first_part;
+    if (const int error = read_up_to(document.fd(), kEncodingSample, first_part); error != 0) {
+        return "Cannot open " + name + " in " + document.folder() + ": " + std::strerror(error);
     }
-    const std::string text = decode_document(read_all(fd));
-    close(fd);
+    FeedPlan feed;
+    feed.document_fd = document.fd();
+    feed.first_part = first_part;
+    feed.more_follows = first_part.size() == kEncodingSample;
 
     if (command->action == ParsedCommand::Action::kBrowse) {
-        // -c paints from the top line down: less would otherwise start where
-        // the shell's cursor stood, halfway down an empty screen.
-        const std::string prompt = prompt_text(name + " - q returns to the menu");
-        return run_job({"show", "less", {"-c", "-Ps" + prompt, "-Pm" + prompt}, false}, name, text,
-                       settings);
+        const ViewerCharset charset = viewer_charset(settings.codeset);
+        const std::vector<std::string> environment =
+            viewer_environment(settings.environment, charset.less_name);
+        feed.charset = charset.name;
+        Job job{"show", "less", viewer_arguments(name), false, &environment, feed};
+        return run_job(job, name, settings);
     }
-    return run_job({"print", "lp", {"-s", "-t", name}, true}, name, text, settings);
+    // Print spoolers take UTF-8.
+    Job job{"print", "lp", {"-s", "-t", name}, true, nullptr, feed};
+    return run_job(job, name, settings);
 }
 
 }  // namespace cemenu

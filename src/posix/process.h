@@ -13,15 +13,14 @@ namespace cemenu {
 struct ChildIo {
     int stdin_fd = -1;   // -1: the terminal
     int output_fd = -1;  // standard output and error; -1: the terminal
+    // "NAME=value" entries; null: cemenu's own environment.
+    const std::vector<std::string>* environment = nullptr;
 };
 
 // Starts `argv` (argv[0] is the full path). Returns the pid, or an error
 // text (from exec) in `error` and -1. The child starts with the default
 // signal dispositions and an empty signal mask.
 pid_t start_child(const std::vector<std::string>& argv, const ChildIo& io, std::string& error);
-
-// Starts a child that writes `text` to `fd` and ends.
-pid_t start_feeder(int fd, const std::string& text);
 
 struct ChildEnd {
     int status;         // as waitpid gives it
