@@ -6,6 +6,7 @@
 //
 // usage: cemenu_bench [--runs N] [--idle SECONDS] [--tries N]
 //        cemenu_bench --faults    (the fault cases instead)
+//        cemenu_bench --documents (documents of any size and kind instead)
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "harness/cemenu_screens.h"
+#include "documents_bench.h"
 #include "faults.h"
 #include "lower_bound.h"
 #include "measure.h"
@@ -211,6 +213,7 @@ std::string find_program(const char* name) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--faults") == 0) return bench::run_faults() ? 0 : 1;
+    if (argc > 1 && std::strcmp(argv[1], "--documents") == 0) return bench::run_documents() ? 0 : 1;
     Settings s;
     for (int i = 1; i + 1 < argc; i += 2) {
         const int value = std::atoi(argv[i + 1]);

@@ -12,7 +12,7 @@ namespace cemenu {
 
 struct FeedPlan {
     int document_fd = -1;           // positioned just after `first_part`
-    std::string_view first_part;    // the start of the file, already read
+    std::string first_part;         // the start of the file, already read
     bool more_follows = false;      // whether the file goes on after it
     std::string charset = "UTF-8";  // what the text is sent in (an iconv name)
     // Ended (SIGTERM) when the document cannot be read to its end, before

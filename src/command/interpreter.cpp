@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "command/command_line.h"
@@ -77,6 +78,7 @@ std::string run_job(Job& job, const std::string& name, const InterpreterSettings
     // not be read whole; a viewer shows what there was.
     if (job.capture_output) job.feed.consumer = child;
     Feeder feeder = start_feeder(job.feed, input.write_end());
+    std::string().swap(job.feed.first_part);  // the feeder has its own copy
     if (feeder.pid < 0) {
         const std::string why = std::strerror(errno);
         end_child(child);  // before it sees an empty document
@@ -117,25 +119,23 @@ std::string interpret(const std::string& command_line, const InterpreterSettings
     const OpenedDocument document = open_document({settings.folder, settings.course_folder}, name);
     if (!document.ok()) return document.error();
     // The start of the file decides its encoding; the feeder streams the rest.
-    std::string first_part;
-    if (const int error = read_up_to(document.fd(), kEncodingSample, first_part); error != 0) {
+    FeedPlan feed;
+    if (const int error = read_up_to(document.fd(), kEncodingSample, feed.first_part); error != 0) {
         return "Cannot open " + name + " in " + document.folder() + ": " + std::strerror(error);
     }
-    FeedPlan feed;
     feed.document_fd = document.fd();
-    feed.first_part = first_part;
-    feed.more_follows = first_part.size() == kEncodingSample;
+    feed.more_follows = feed.first_part.size() == kEncodingSample;
 
     if (command->action == ParsedCommand::Action::kBrowse) {
         const ViewerCharset charset = viewer_charset(settings.codeset);
         const std::vector<std::string> environment =
             viewer_environment(settings.environment, charset.less_name);
         feed.charset = charset.name;
-        Job job{"show", "less", viewer_arguments(name), false, &environment, feed};
+        Job job{"show", "less", viewer_arguments(name), false, &environment, std::move(feed)};
         return run_job(job, name, settings);
     }
     // Print spoolers take UTF-8.
-    Job job{"print", "lp", {"-s", "-t", name}, true, nullptr, feed};
+    Job job{"print", "lp", {"-s", "-t", name}, true, nullptr, std::move(feed)};
     return run_job(job, name, settings);
 }
 

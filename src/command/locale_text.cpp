@@ -71,56 +71,69 @@ void LocaleEncoder::convert(std::string_view text, std::string& out) {
         out.append(text);
         return;
     }
-    if (plain_ == kNone) {
-        out.append(text.size(), '?');
-        return;
-    }
-    char* in = const_cast<char*>(text.data());
-    std::size_t left = text.size();
-    char buffer[4096];
-    while (left > 0) {
-        char* to = buffer;
-        std::size_t room = sizeof buffer;
-        const std::size_t done = iconv(plain_, &in, &left, &to, &room);
-        out.append(buffer, static_cast<std::size_t>(to - buffer));
-        if (done != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-        // A character the set does not have (EILSEQ), or a stray byte.
-        const int length = utf8_char_length(std::string_view(in, left));
-        const std::size_t size = length > 0 ? static_cast<std::size_t>(length) : 1;
-        if (length > 0) {
-            stand_in(std::string_view(in, size), out);
-        } else {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t run = i;
+        while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+        out.append(text.data() + i, run - i);
+        i = run;
+        if (i == text.size()) break;
+        const int length = utf8_char_length(text.substr(i));
+        if (length <= 0) {  // not UTF-8: nothing the set could show
             out += '?';
+            ++i;
+            continue;
         }
-        in += size;
-        left -= size;
-        iconv(plain_, nullptr, nullptr, nullptr, nullptr);
+        append_converted(text.substr(i, static_cast<std::size_t>(length)), out);
+        i += static_cast<std::size_t>(length);
     }
 }
 
-void LocaleEncoder::stand_in(std::string_view character, std::string& out) {
-    if (const char box = box_stand_in(code_point(character)); box != 0) {
-        out += box;
-        return;
+void LocaleEncoder::append_converted(std::string_view character, std::string& out) {
+    const char32_t c = code_point(character);
+    Slot& slot = cache_[c % cache_.size()];
+    if (slot.character != c) {
+        const std::string bytes = converted(character);
+        if (bytes.size() > sizeof slot.bytes) {
+            out += bytes;
+            return;
+        }
+        slot.character = c;
+        slot.length = static_cast<unsigned char>(bytes.size());
+        bytes.copy(slot.bytes, bytes.size());
     }
-    if (transliterating_ == kNone) {
-        out += '?';
-        return;
-    }
+    out.append(slot.bytes, slot.length);
+}
+
+namespace {
+
+// One character through `cd`; false when it cannot be converted.
+bool convert_one(iconv_t cd, std::string_view character, std::string& out) {
     char* in = const_cast<char*>(character.data());
     std::size_t left = character.size();
-    char buffer[32];
+    char buffer[64];
     char* to = buffer;
     std::size_t room = sizeof buffer;
-    const locale_t before = translit_locale_ != nullptr ? uselocale(translit_locale_) : nullptr;
-    const std::size_t done = iconv(transliterating_, &in, &left, &to, &room);
-    if (before != nullptr) uselocale(before);
-    iconv(transliterating_, nullptr, nullptr, nullptr, nullptr);
-    if (done == static_cast<std::size_t>(-1) || to == buffer) {
-        out += '?';
-    } else {
-        out.append(buffer, static_cast<std::size_t>(to - buffer));
+    const std::size_t done = iconv(cd, &in, &left, &to, &room);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (done == static_cast<std::size_t>(-1) || to == buffer) return false;
+    out.assign(buffer, static_cast<std::size_t>(to - buffer));
+    return true;
+}
+
+}  // namespace
+
+std::string LocaleEncoder::converted(std::string_view character) {
+    std::string out;
+    if (plain_ != kNone && convert_one(plain_, character, out)) return out;
+    if (const char box = box_stand_in(code_point(character)); box != 0) return std::string(1, box);
+    if (transliterating_ != kNone) {
+        const locale_t before = translit_locale_ != nullptr ? uselocale(translit_locale_) : nullptr;
+        const bool done = convert_one(transliterating_, character, out);
+        if (before != nullptr) uselocale(before);
+        if (done) return out;
     }
+    return "?";
 }
 
 }  // namespace cemenu

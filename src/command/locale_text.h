@@ -5,6 +5,7 @@
 #include <iconv.h>
 #include <locale.h>
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -24,7 +25,8 @@ ViewerCharset viewer_charset(std::string_view codeset);
 // (or / \ X for the diagonals); 0 for any other character.
 char box_stand_in(char32_t c);
 
-// Converts UTF-8 text to `charset`. What the set cannot show becomes a
+// Converts UTF-8 text to `charset`, a set that holds ASCII as it is (as
+// every set viewer_charset names does). What the set cannot show becomes a
 // stand-in: box and rule glyphs as above, letters with accents as the
 // letter (the C library's transliteration), anything else '?'.
 class LocaleEncoder {
@@ -41,9 +43,18 @@ public:
 
 private:
     static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
-    void stand_in(std::string_view character, std::string& out);
+    // What one character becomes; iconv is asked once for each, as the
+    // text of a large document repeats the same few.
+    struct Slot {
+        char32_t character = 0;  // 0: empty
+        unsigned char length = 0;
+        char bytes[15];
+    };
+    void append_converted(std::string_view character, std::string& out);
+    std::string converted(std::string_view character);
 
     bool passthrough_ = false;
+    std::array<Slot, 4096> cache_{};  // bounded, whatever the document holds
     iconv_t plain_ = kNone;
     iconv_t transliterating_ = kNone;
     locale_t translit_locale_ = nullptr;

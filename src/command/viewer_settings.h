@@ -8,7 +8,8 @@
 
 namespace cemenu {
 
-// less's options: paint from the top, cemenu's prompt in every prompt style.
+// less's options: paint from the top, keep no line numbers, cemenu's prompt
+// in every prompt style.
 std::vector<std::string> viewer_arguments(const std::string& document_name);
 
 // `environment` ("NAME=value" entries) without anything less would read as

@@ -49,7 +49,7 @@ protected:
 TEST_F(InterpreterTest, BrowseShowsTheDecodedDocumentInLess) {
     EXPECT_EQ(run("BROWSE TESTS.DOC"), "");
     EXPECT_EQ(args(),
-              "less\n-c\n-PsTESTS\\.DOC - q returns to the menu\n"
+              "less\n-c\n-n\n-PsTESTS\\.DOC - q returns to the menu\n"
               "-PmTESTS\\.DOC - q returns to the menu\n"
               "-PMTESTS\\.DOC - q returns to the menu\n");
     EXPECT_EQ(input(), "╔═╗ TESTS\n║ café ║\n");
