@@ -78,12 +78,12 @@ std::string run_job(Job& job, const std::string& name, const InterpreterSettings
     // not be read whole; a viewer shows what there was.
     if (job.capture_output) job.feed.consumer = child;
     Feeder feeder = start_feeder(job.feed, input.write_end());
-    std::string().swap(job.feed.first_part);  // the feeder has its own copy
     if (feeder.pid < 0) {
         const std::string why = std::strerror(errno);
         end_child(child);  // before it sees an empty document
         return "Cannot " + job.verb + " " + name + ": cannot start reading it: " + why;
     }
+    std::string().swap(job.feed.first_part);  // the feeder has its own copy
     input.close_write();
     const ChildEnd end = wait_for_child(child);
     const std::string feed_failure = finish_feeder(feeder);
