@@ -295,16 +295,17 @@ bool run_documents() {
         "(lp: cat >/dev/null), in a pseudo-terminal, 80x25. 200 MB is 200,000,000 bytes.\n"
         "First screen: Enter to the document's first row and the prompt shown. To the end: G to\n"
         "the last row shown (the whole document decoded, fed and read by less). Memory: highest\n"
-        "resident set seen, sampled every 5 ms, and cemenu's at its idle menu. Targets: first\n"
+        "resident set seen, sampled every 5 ms (less's too, for comparison), and cemenu's at its\n"
+        "idle menu. Back: q (or Enter, printing) to the menu repainted. Targets: first\n"
         "screen within 100 ms; cemenu and its feeder within 8 MiB of cemenu's idle figure.\n\n");
-    std::printf("| %-36s | %12s | %9s | %9s | %9s | %11s | %11s | %10s | %s\n", "document",
-                "first screen", "to the end", "back (ms)", "idle MiB", "cemenu MiB", "feeder MiB",
-                "less MiB", "outcome");
+    const char* row = "| %-36s | %15s | %13s | %7s | %8s | %10s | %10s | %8s | %s%s\n";
+    std::printf(row, "document", "first screen ms", "to the end ms", "back ms", "idle MiB",
+                "cemenu MiB", "feeder MiB", "less MiB", "outcome", "");
     std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|---\n", std::string(38, '-').c_str(),
-                std::string(14, '-').c_str(), std::string(11, '-').c_str(),
-                std::string(11, '-').c_str(), std::string(11, '-').c_str(),
-                std::string(13, '-').c_str(), std::string(13, '-').c_str(),
-                std::string(12, '-').c_str());
+                std::string(17, '-').c_str(), std::string(15, '-').c_str(),
+                std::string(9, '-').c_str(), std::string(10, '-').c_str(),
+                std::string(12, '-').c_str(), std::string(12, '-').c_str(),
+                std::string(10, '-').c_str());
     bool ok = true;
     for (const Case& c : cases) {
         const Result r = run_case(c);
@@ -313,8 +314,7 @@ bool run_documents() {
                             (c.print || (r.first_screen_ms >= 0 && r.first_screen_ms < 100));
         ok = ok && r.outcome.find("menu back") != std::string::npos &&
              r.outcome.find(';') == std::string::npos;
-        std::printf("| %-36s | %12s | %10s | %9s | %9s | %11s | %11s | %10s | %s%s\n",
-                    r.document.c_str(), figure(r.first_screen_ms).c_str(),
+        std::printf(row, r.document.c_str(), figure(r.first_screen_ms).c_str(),
                     figure(r.to_end_ms).c_str(), figure(r.back_ms).c_str(), mib(r.idle_kb).c_str(),
                     mib(r.memory.cemenu_kb).c_str(), mib(r.memory.feeder_kb).c_str(),
                     mib(r.memory.viewer_kb).c_str(), r.outcome.c_str(),
