@@ -7,6 +7,7 @@
 //
 // usage: cemenu_bench [--runs N] [--idle SECONDS] [--tries N]
 //        cemenu_bench --faults    (the fault cases instead)
+//        cemenu_bench --documents (documents of any size and kind instead)
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "documents_bench.h"
 #include "faults.h"
 #include "harness/cemenu_screens.h"
 #include "harness/process_state.h"
@@ -419,6 +421,7 @@ void print_json(std::map<std::string, Figures>& figures, const std::vector<std::
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--faults") == 0) return bench::run_faults() ? 0 : 1;
+    if (argc > 1 && std::strcmp(argv[1], "--documents") == 0) return bench::run_documents() ? 0 : 1;
     Bench b;
     Settings& s = b.settings;
     for (int i = 1; i + 1 < argc; i += 2) {

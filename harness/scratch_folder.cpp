@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -26,6 +28,20 @@ ScratchFolder::ScratchFolder(const std::string& prefix) {
 ScratchFolder::~ScratchFolder() {
     std::error_code ignored;  // nothing to be done about it at this point
     fs::remove_all(path_, ignored);
+}
+
+void ScratchFolder::write(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(at(name), std::ios::binary);
+    out << bytes;
+    if (!out.flush()) throw std::runtime_error("cannot write " + at(name));
+}
+
+std::string ScratchFolder::read(const std::string& name) const {
+    std::ifstream in(at(name), std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + at(name));
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
 }
 
 int ScratchFolder::copy_files(const std::string& from, const std::string& suffix) {

@@ -10,6 +10,11 @@
 #ifndef CEMENU_VERSION
 #define CEMENU_VERSION "unknown"
 #endif
+// Where the course is installed: documents not in the current folder are
+// looked up there.
+#ifndef CEMENU_COURSE_DIR
+#define CEMENU_COURSE_DIR ""
+#endif
 
 namespace {
 
@@ -50,7 +55,7 @@ int main(int argc, char** argv) {
     // would cost a dozen file reads at every start.
     std::setlocale(LC_CTYPE, "");
     try {
-        const cemenu::InterpreterSettings settings = cemenu::current_settings();
+        const cemenu::InterpreterSettings settings = cemenu::current_settings(CEMENU_COURSE_DIR);
         cemenu::Terminal terminal(
             [&settings](const std::string& line) { return cemenu::interpret(line, settings); });
         try {

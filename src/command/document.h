@@ -1,23 +1,55 @@
-// Course documents as DOS stored them: code page 437 text with CR LF line
-// ends and perhaps a Ctrl-Z end-of-file mark.
+// Finding and opening a course document, as DOS did for a plain name: in
+// the current folder first, then in the installed course.
 #pragma once
 
-#include <optional>
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cemenu {
 
+struct Lookup {
+    enum class Found { kRegular, kNotRegular, kNone };
+    Found found = Found::kNone;
+    std::string path;
+};
+
 // The file in `folder` that DOS would have opened for `name`: the exact
 // name first, else one whose name matches it ignoring case (the first in
-// byte order when several do). Only regular files count.
-std::optional<std::string> find_document(const std::string& folder, std::string_view name);
+// byte order when several do). Only regular files count; a folder, FIFO,
+// socket or link loop by that name is reported as kNotRegular. Nothing is
+// opened, so a FIFO cannot make the lookup wait.
+Lookup find_document(const std::string& folder, std::string_view name);
 
-// The text of a document for a UTF-8 viewer or printer: a final Ctrl-Z is
-// dropped, CR LF becomes LF, and the rest passes as it is when it is valid
-// UTF-8, else it is read as code page 437.
-std::string decode_document(std::string_view bytes);
+// A document opened for reading, or the line that says why it could not be.
+class OpenedDocument {
+public:
+    OpenedDocument(int fd, std::string folder, std::string error)
+        : fd_(fd), folder_(std::move(folder)), error_(std::move(error)) {}
+    ~OpenedDocument();
+    OpenedDocument(const OpenedDocument&) = delete;
+    OpenedDocument& operator=(const OpenedDocument&) = delete;
 
-bool valid_utf8(std::string_view bytes);
+    bool ok() const { return fd_ >= 0; }
+    int fd() const { return fd_; }                         // close-on-exec
+    const std::string& folder() const { return folder_; }  // where it was found
+    const std::string& error() const { return error_; }    // "Cannot open NAME: ..."
+
+private:
+    int fd_;
+    std::string folder_;
+    std::string error_;
+};
+
+// Looks `name` up in each of `folders` in turn (the same folder twice is
+// looked at once) and opens the first regular file found. The open does
+// not wait, whatever the name has become since the lookup, and the opened
+// file itself must be a regular file.
+OpenedDocument open_document(const std::vector<std::string>& folders, const std::string& name);
+
+// Reads the file from where it stands, up to `limit` bytes or its end, into
+// `out`. Returns 0, or the errno of a failed read.
+int read_up_to(int fd, std::size_t limit, std::string& out);
 
 }  // namespace cemenu

@@ -1,6 +1,6 @@
 #include "command/interpreter.h"
 
-#include <fcntl.h>
+#include <langinfo.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,10 +8,15 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "command/command_line.h"
 #include "command/document.h"
+#include "command/document_decoder.h"
+#include "command/feeder.h"
+#include "command/locale_text.h"
+#include "command/viewer_settings.h"
 #include "model/console.h"
 #include "posix/child_wait.h"
 #include "posix/hand_over_signals.h"
@@ -22,42 +27,22 @@
 namespace cemenu {
 namespace {
 
-// less's prompt takes ? : . % \ as its own: a backslash makes them plain.
-std::string prompt_text(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (std::strchr("?:.%\\", c) != nullptr) out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 std::string first_line(const std::string& text) {
     const std::size_t start = text.find_first_not_of(" \n");
     if (start == std::string::npos) return {};
     return text.substr(start, text.find('\n', start) - start);
 }
 
-std::string read_all(int fd) {
-    std::string out;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return out;
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
 struct Job {
     std::string verb;     // "show", "print": for the messages
     std::string program;  // "less", "lp"
     std::vector<std::string> arguments;
-    bool capture_output;  // lp's complaints go into our message
+    bool capture_output;                          // lp's complaints go into our message
+    const std::vector<std::string>* environment;  // null: cemenu's own
+    FeedPlan feed;
 };
 
-std::string run_job(const Job& job, const std::string& name, const std::string& text,
-                    const InterpreterSettings& settings) {
+std::string run_job(Job& job, const std::string& name, const InterpreterSettings& settings) {
     const std::string cannot = "Cannot " + job.verb + " " + name + ": ";
     const FoundProgram program = find_on_path(job.program, settings.search_path);
     if (!program.path) {
@@ -77,7 +62,9 @@ std::string run_job(const Job& job, const std::string& name, const std::string& 
 
     StartError start_error;
     const pid_t child = start_child(
-        argv, ChildIo{input.read_end(), job.capture_output ? output.write_end() : -1}, start_error);
+        argv,
+        ChildIo{input.read_end(), job.capture_output ? output.write_end() : -1, job.environment},
+        start_error);
     input.close_read();
     output.close_write();
     if (child < 0) {
@@ -87,44 +74,45 @@ std::string run_job(const Job& job, const std::string& name, const std::string& 
         return cannot + std::strerror(start_error.error);
     }
 
-    const pid_t feeder = start_feeder(input.write_end(), text);
-    const int feeder_start_error = errno;
-    if (feeder < 0) {
+    // A printer is ended before it sees the end of a document that could
+    // not be read whole; a viewer shows what there was.
+    if (job.capture_output) job.feed.consumer = child;
+    Feeder feeder = start_feeder(job.feed, input.write_end());
+    if (feeder.pid < 0) {
         // Killed before its input ends: a printer given nothing prints
         // nothing, a viewer shows nothing that could pass for the document.
+        const std::string why = std::strerror(errno);
         end_child(child);
-        return cannot + std::strerror(feeder_start_error);
+        return cannot + "cannot start reading it: " + why;
     }
+    std::string().swap(job.feed.first_part);  // the feeder has its own copy
     input.close_write();
     const ChildEnd end = wait_for_child(child, job.capture_output ? output.read_end() : -1);
-    const bool succeeded =
-        end.wait_error == 0 && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0;
-    const int fed_error = succeeded && end.ending_signal == 0 ? finish_feeder(feeder) : 0;
-    if (!succeeded || end.ending_signal != 0) end_child(feeder);
+    const std::string feed_failure = finish_feeder(feeder);
     if (end.ending_signal != 0) throw ProgramExit{128 + end.ending_signal};
     if (end.wait_error != 0) {
         return cannot + job.program + " could not be waited for (" + std::strerror(end.wait_error) +
                ")";
     }
-    if (!succeeded) {
-        std::string message = cannot + job.program + " ended with " + describe_status(end.status);
-        const std::string complaint = first_line(end.output);
-        if (!complaint.empty()) message += " (" + complaint + ")";
-        return message;
-    }
-    if (fed_error != 0) {
-        return cannot + "the document could not be sent in full (" + std::strerror(fed_error) + ")";
-    }
-    return {};
+    // A document cut short is the cause of whatever the program did with it.
+    if (!feed_failure.empty()) return cannot + feed_failure;
+    if (WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0) return {};
+    std::string message = cannot + job.program + " ended with " + describe_status(end.status);
+    const std::string complaint = first_line(end.output);
+    if (!complaint.empty()) message += " (" + complaint + ")";
+    return message;
 }
 
 }  // namespace
 
-InterpreterSettings current_settings() {
+InterpreterSettings current_settings(const std::string& course_folder) {
     InterpreterSettings settings;
     char folder[PATH_MAX];
     settings.folder = getcwd(folder, sizeof folder) != nullptr ? folder : ".";
+    settings.course_folder = course_folder;
     settings.search_path = search_path_from_environment();
+    settings.codeset = nl_langinfo(CODESET);
+    for (char** e = environ; *e != nullptr; ++e) settings.environment.emplace_back(*e);
     return settings;
 }
 
@@ -136,23 +124,27 @@ std::string interpret(const std::string& command_line, const InterpreterSettings
     if (!command) return "Cannot run \"" + command_line + "\": not a command cemenu knows";
     const std::string& name = command->document;
 
-    const auto path = find_document(settings.folder, name);
-    if (!path) return "Cannot open " + name + ": no such file in " + settings.folder;
-    const int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return "Cannot open " + name + " in " + settings.folder + ": " + std::strerror(errno);
+    const OpenedDocument document = open_document({settings.folder, settings.course_folder}, name);
+    if (!document.ok()) return document.error();
+    // The start of the file decides its encoding; the feeder streams the rest.
+    FeedPlan feed;
+    if (const int error = read_up_to(document.fd(), kEncodingSample, feed.first_part); error != 0) {
+        return "Cannot open " + name + " in " + document.folder() + ": " + std::strerror(error);
     }
-    const std::string text = decode_document(read_all(fd));
-    close(fd);
+    feed.document_fd = document.fd();
+    feed.more_follows = feed.first_part.size() == kEncodingSample;
 
     if (command->action == ParsedCommand::Action::kBrowse) {
-        // -c paints from the top line down: less would otherwise start where
-        // the shell's cursor stood, halfway down an empty screen.
-        const std::string prompt = prompt_text(name + " - q returns to the menu");
-        return run_job({"show", "less", {"-c", "-Ps" + prompt, "-Pm" + prompt}, false}, name, text,
-                       settings);
+        const ViewerCharset charset = viewer_charset(settings.codeset);
+        const std::vector<std::string> environment =
+            viewer_environment(settings.environment, charset.less_name);
+        feed.charset = charset.name;
+        Job job{"show", "less", viewer_arguments(name), false, &environment, std::move(feed)};
+        return run_job(job, name, settings);
     }
-    return run_job({"print", "lp", {"-s", "-t", name}, true}, name, text, settings);
+    // Print spoolers take UTF-8.
+    Job job{"print", "lp", {"-s", "-t", name}, true, nullptr, std::move(feed)};
+    return run_job(job, name, settings);
 }
 
 }  // namespace cemenu

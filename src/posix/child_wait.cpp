@@ -21,8 +21,6 @@ using Clock = std::chrono::steady_clock;
 
 // How long a child that was told to end gets before it is killed.
 constexpr auto kGrace = std::chrono::seconds(3);
-// How long a feeder gets to finish once its reader has ended.
-constexpr auto kFeederPatience = std::chrono::milliseconds(500);
 
 volatile sig_atomic_t g_ending = 0;
 
@@ -186,30 +184,6 @@ ChildEnd wait_for_child(pid_t child, int output_fd) {
         }
         waiting.sleep(output.fd(), killed ? std::nullopt : kill_at);
     }
-}
-
-int finish_feeder(pid_t feeder) {
-    int status = 0;
-    {
-        WaitingSignals waiting(false);
-        const auto give_up_at = Clock::now() + kFeederPatience;
-        for (;;) {
-            const pid_t r = waitpid(feeder, &status, WNOHANG);
-            if (r == feeder) break;
-            if (r < 0 && errno != EINTR) return errno;  // cannot tell what it sent
-            if (Clock::now() >= give_up_at) {
-                kill(feeder, SIGKILL);
-                while (waitpid(feeder, &status, 0) < 0) {
-                    if (errno != EINTR) return errno;
-                }
-                break;
-            }
-            waiting.sleep(-1, give_up_at);
-        }
-    }
-    // Killed by a signal: its reader stopped reading (SIGPIPE), or it was
-    // still busy once its reader had ended.
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 0;
 }
 
 }  // namespace cemenu

@@ -37,10 +37,4 @@ struct ChildEnd {
 // ends too.
 ChildEnd wait_for_child(pid_t child, int output_fd = -1);
 
-// Once the program a feeder fed has ended: the errno that kept the feeder
-// from sending the whole document, or 0 when it sent it all or stopped
-// because its reader did. By then it is done or about to be, as what it
-// writes has nowhere to go; one still busy after a moment is killed.
-int finish_feeder(pid_t feeder);
-
 }  // namespace cemenu

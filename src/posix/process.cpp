@@ -49,6 +49,11 @@ pid_t start_child(const std::vector<std::string>& argv, const ChildIo& io, Start
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    std::vector<char*> env;
+    if (io.environment != nullptr) {
+        for (const std::string& e : *io.environment) env.push_back(const_cast<char*>(e.c_str()));
+        env.push_back(nullptr);
+    }
 
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
@@ -82,7 +87,7 @@ pid_t start_child(const std::vector<std::string>& argv, const ChildIo& io, Start
                 child_setup_failed(report[1], false);
             }
         }
-        execv(args[0], args.data());
+        execve(args[0], args.data(), io.environment != nullptr ? env.data() : environ);
         child_setup_failed(report[1], true);
     }
     close(report[1]);
@@ -97,24 +102,6 @@ pid_t start_child(const std::vector<std::string>& argv, const ChildIo& io, Start
         }
         error = {child_report.error, child_report.by_exec != 0};
         return -1;
-    }
-    return pid;
-}
-
-pid_t start_feeder(int fd, const std::string& text) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        reset_signals();
-        const char* p = text.data();
-        std::size_t left = text.size();
-        while (left > 0) {
-            const ssize_t n = write(fd, p, left);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) _exit(1);  // the reader has gone
-            p += n;
-            left -= static_cast<std::size_t>(n);
-        }
-        _exit(0);
     }
     return pid;
 }

@@ -12,6 +12,8 @@ namespace cemenu {
 struct ChildIo {
     int stdin_fd = -1;   // -1: the terminal
     int output_fd = -1;  // standard output and error; -1: the terminal
+    // "NAME=value" entries; null: cemenu's own environment.
+    const std::vector<std::string>* environment = nullptr;
 };
 
 // Why a child did not start.
@@ -27,12 +29,6 @@ struct StartError {
 // and an empty signal mask, and (on Linux) is sent SIGTERM when cemenu
 // ends, however it ends.
 pid_t start_child(const std::vector<std::string>& argv, const ChildIo& io, StartError& error);
-
-// Starts a child that writes `text` to `fd` and ends: with status 0 once
-// all is written, killed by SIGPIPE when its reader stopped reading first,
-// else with the errno of what stopped it. Returns -1 (errno set) when it
-// could not be started.
-pid_t start_feeder(int fd, const std::string& text);
 
 // Ends a helper that is no longer needed and reaps it.
 void end_child(pid_t child);

@@ -1,89 +1,163 @@
 #include "command/document.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
+#include "harness/scratch_folder.h"
 
 namespace cemenu {
 namespace {
 
-class TempFolder {
-public:
-    TempFolder() {
-        char name[] = "/tmp/cemenu-test-XXXXXX";
-        path_ = mkdtemp(name);
-    }
-    ~TempFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-    const std::string& path() const { return path_; }
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path_ + "/" + name, std::ios::binary) << bytes;
-    }
+using harness::ScratchFolder;
+using Found = Lookup::Found;
 
-private:
-    std::string path_;
-};
+void make_socket(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+    close(fd);
+}
+
+std::string contents(const OpenedDocument& document) {
+    std::string text;
+    EXPECT_EQ(read_up_to(document.fd(), 1000, text), 0);
+    return text;
+}
 
 TEST(FindDocument, ExactNameFirstThenIgnoringCaseFirstInByteOrder) {
-    TempFolder dir;
+    ScratchFolder dir{"cemenu-test"};
     dir.write("sched_a.doc", "lower");
     dir.write("Sched_A.doc", "mixed");
     dir.write("TESTS.DOC", "exact");
     dir.write("tests.doc", "other");
-    mkdir((dir.path() + "/NEWFED.DOC").c_str(), 0755);  // a folder is no document
+    mkdir(dir.at("NEWFED.DOC").c_str(), 0755);
+    mkfifo(dir.at("newstate.doc").c_str(), 0644);  // found by its name in another case
 
-    EXPECT_EQ(find_document(dir.path(), "TESTS.DOC"), dir.path() + "/TESTS.DOC");
-    EXPECT_EQ(find_document(dir.path(), "tests.doc"), dir.path() + "/tests.doc");
-    EXPECT_EQ(find_document(dir.path(), "SCHED_A.DOC"), dir.path() + "/Sched_A.doc");
-    EXPECT_EQ(find_document(dir.path(), "SCHED_B.DOC"), std::nullopt);
-    EXPECT_EQ(find_document(dir.path(), "NEWFED.DOC"), std::nullopt);
-    EXPECT_EQ(find_document(dir.path() + "/missing", "TESTS.DOC"), std::nullopt);
+    EXPECT_EQ(find_document(dir.path(), "TESTS.DOC").path, dir.at("TESTS.DOC"));
+    EXPECT_EQ(find_document(dir.path(), "tests.doc").path, dir.at("tests.doc"));
+    EXPECT_EQ(find_document(dir.path(), "SCHED_A.DOC").path, dir.at("Sched_A.doc"));
+    EXPECT_EQ(find_document(dir.path(), "SCHED_A.DOC").found, Found::kRegular);
+    EXPECT_EQ(find_document(dir.path(), "SCHED_B.DOC").found, Found::kNone);
+    EXPECT_EQ(find_document(dir.path(), "NEWFED.DOC").found, Found::kNotRegular);
+    EXPECT_EQ(find_document(dir.path(), "NEWSTATE.DOC").found, Found::kNotRegular);
+    EXPECT_EQ(find_document(dir.at("missing"), "TESTS.DOC").found, Found::kNone);
 }
 
-TEST(DecodeDocument, DosTextBecomesUtf8WithUnixLineEnds) {
+// The current folder first, then the installed course; what is not a
+// regular file is named as such, not as missing.
+TEST(OpenDocument, LooksInEachFolderAndSaysWhatItFound) {
+    ScratchFolder here{"cemenu-test"}, course{"cemenu-course"};
+    course.write("INSTRUCT.DOC", "installed");
+    course.write("TESTS.DOC", "installed");
+    here.write("tests.doc", "here");
+    mkdir(here.at("NEWFED.DOC").c_str(), 0755);
+    course.write("NEWFED.DOC", "installed");
+    mkdir(here.at("SCHED_A.DOC").c_str(), 0755);
+    mkfifo(here.at("SCHED_B.DOC").c_str(), 0644);
+    make_socket(here.at("SCHED_C.DOC"));
+    symlink("SCHED_D.DOC", here.at("SCHED_D.DOC").c_str());  // a link to itself
+    symlink("nowhere", here.at("4562.DOC").c_str());         // a link to nothing
+
+    const std::vector<std::string> both{here.path(), course.path()};
     struct Case {
-        const char* what;
-        std::string bytes;
-        std::string text;
+        const char* name;
+        std::vector<std::string> folders;
+        std::string text;   // what was opened, if it was
+        std::string error;  // else the failure line
     };
     const Case cases[] = {
-        {"plain ASCII", "Schedule A\r\nline two\r\n", "Schedule A\nline two\n"},
-        {"box glyphs", "\xc9\xcd\xbb\r\n\xba \xba\r\n\xc8\xcd\xbc", "╔═╗\n║ ║\n╚═╝"},
-        {"accents and symbols", "caf\x82 \x9c\x9d \xe1 \xf8 \xab", "café £¥ ß ° ½"},
-        {"final Ctrl-Z dropped", "end\r\n\x1a", "end\n"},
-        {"Ctrl-Z inside kept as its glyph",
-         "a\x1a"
-         "b\x82",
-         "a→bé"},
-        {"tabs and form feeds stay", "a\tb\fc", "a\tb\fc"},
-        {"a lone CR stays", "a\rb", "a\rb"},
-        {"valid UTF-8 passes as it is", "caf\xc3\xa9 \xe2\x95\x94\r\n", "café ╔\n"},
-        {"escape codes cannot reach the terminal", "\x1b[2J\x82", "←[2Jé"},
-        {"empty", "", ""},
+        {"TESTS.DOC", both, "here", ""},
+        {"INSTRUCT.DOC", both, "installed", ""},
+        {"NEWFED.DOC", both, "installed", ""},
+        {"SCHED_A.DOC", both, "", "Cannot open SCHED_A.DOC: not a regular file in " + here.path()},
+        {"SCHED_B.DOC", both, "", "Cannot open SCHED_B.DOC: not a regular file in " + here.path()},
+        {"SCHED_C.DOC", both, "", "Cannot open SCHED_C.DOC: not a regular file in " + here.path()},
+        {"SCHED_D.DOC", both, "", "Cannot open SCHED_D.DOC: not a regular file in " + here.path()},
+        {"4562.DOC", both, "",
+         "Cannot open 4562.DOC: no such file in " + here.path() + " or " + course.path()},
+        {"NEWSTATE.DOC", both, "",
+         "Cannot open NEWSTATE.DOC: no such file in " + here.path() + " or " + course.path()},
+        {"NEWSTATE.DOC",
+         {here.path(), ""},
+         "",
+         "Cannot open NEWSTATE.DOC: no such file in " + here.path()},
+        {"NEWSTATE.DOC",
+         {here.path(), here.path() + "/."},
+         "",
+         "Cannot open NEWSTATE.DOC: no such file in " + here.path()},
     };
-    for (const Case& k : cases) EXPECT_EQ(decode_document(k.bytes), k.text) << k.what;
+    for (const Case& k : cases) {
+        const OpenedDocument document = open_document(k.folders, k.name);
+        EXPECT_EQ(document.error(), k.error) << k.name;
+        EXPECT_EQ(document.ok(), k.error.empty()) << k.name;
+        if (document.ok()) {
+            EXPECT_EQ(contents(document), k.text) << k.name;
+        }
+    }
 }
 
-TEST(DecodeDocument, EveryCode437ByteDecodesToOneCharacter) {
-    std::string all;
-    for (int b = 0x80; b < 0x100; ++b) all += static_cast<char>(b);
-    const std::string text = decode_document(all);
-    EXPECT_TRUE(valid_utf8(text));
-    std::size_t characters = 0;
-    for (unsigned char c : text) characters += (c & 0xC0) != 0x80;
-    EXPECT_EQ(characters, 128u);
+TEST(OpenDocument, AFileThatCannotBeOpenedSaysWhy) {
+    if (geteuid() == 0) GTEST_SKIP() << "root opens every file";
+    ScratchFolder here{"cemenu-test"};
+    here.write("TESTS.DOC", "secret");
+    chmod(here.at("TESTS.DOC").c_str(), 0);
+    EXPECT_EQ(open_document({here.path()}, "TESTS.DOC").error(),
+              "Cannot open TESTS.DOC in " + here.path() + ": Permission denied");
 }
 
-TEST(ValidUtf8, RejectsWhatIsNotUtf8) {
-    EXPECT_TRUE(valid_utf8("ascii"));
-    EXPECT_TRUE(valid_utf8("\xf0\x9f\x98\x80"));
-    EXPECT_FALSE(valid_utf8("\xc3"));              // cut off
-    EXPECT_FALSE(valid_utf8("\xc0\xaf"));          // overlong
-    EXPECT_FALSE(valid_utf8("\xed\xa0\x80"));      // surrogate
-    EXPECT_FALSE(valid_utf8("\xf4\x90\x80\x80"));  // past U+10FFFF
-    EXPECT_FALSE(valid_utf8("\x82"));
+// The name is swapped between a document and a FIFO as fast as can be,
+// while it is looked up and opened again and again: no open may wait for a
+// writer, and what is opened is a regular file or refused as none.
+TEST(OpenDocument, ANameSwappedForAFifoNeverMakesTheOpenWait) {
+    ScratchFolder here{"cemenu-test"};
+    here.write("regular", "text");
+    mkfifo(here.at("fifo").c_str(), 0644);
+    here.write("TESTS.DOC", "text");
+
+    const pid_t swapper = fork();
+    ASSERT_GE(swapper, 0);
+    if (swapper == 0) {
+        for (;;) {
+            for (const char* source : {"regular", "fifo"}) {
+                link(here.at(source).c_str(), here.at("swap").c_str());
+                rename(here.at("swap").c_str(), here.at("TESTS.DOC").c_str());
+            }
+        }
+    }
+    const pid_t opener = fork();
+    ASSERT_GE(opener, 0);
+    if (opener == 0) {
+        alarm(20);  // a blocked open ends the test as a failure, not a hang
+        int opened = 0, refused = 0;
+        for (int i = 0; i < 20000; ++i) {
+            const OpenedDocument document = open_document({here.path()}, "TESTS.DOC");
+            if (document.ok()) {
+                struct stat info {};
+                fstat(document.fd(), &info);
+                if (!S_ISREG(info.st_mode)) _exit(3);
+                ++opened;
+            } else if (document.error() ==
+                       "Cannot open TESTS.DOC: not a regular file in " + here.path()) {
+                ++refused;
+            } else {
+                _exit(4);
+            }
+        }
+        _exit(opened > 0 && refused > 0 ? 0 : 5);
+    }
+    int status = 0;
+    waitpid(opener, &status, 0);
+    kill(swapper, SIGKILL);
+    waitpid(swapper, nullptr, 0);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "an open waited on the FIFO";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

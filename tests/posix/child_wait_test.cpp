@@ -148,38 +148,5 @@ TEST(WaitForChild, AChildThatIsNotThereIsAFailure) {
     EXPECT_EQ(end.wait_error, ECHILD);
 }
 
-TEST(FinishFeeder, SaysWhetherTheWholeDocumentWentOut) {
-    struct FeederCase {
-        const char* what;
-        void (*feeder)();
-        int expected;
-    };
-    const FeederCase cases[] = {
-        {"sent it all", [] { _exit(0); }, 0},
-        {"a read error", [] { _exit(EIO); }, EIO},
-        {"the reader stopped reading",
-         [] {
-             signal(SIGPIPE, SIG_DFL);
-             raise(SIGPIPE);
-             _exit(0);
-         },
-         0},
-        {"still busy once the reader has gone",
-         [] {
-             for (;;) pause();
-         },
-         0},
-    };
-    for (const FeederCase& c : cases) {
-        const pid_t pid = fork();
-        if (pid == 0) c.feeder();
-        EXPECT_EQ(finish_feeder(pid), c.expected) << c.what;
-    }
-    const pid_t reaped = fork();
-    if (reaped == 0) _exit(0);
-    ASSERT_EQ(waitpid(reaped, nullptr, 0), reaped);
-    EXPECT_EQ(finish_feeder(reaped), ECHILD) << "not there: what it sent cannot be known";
-}
-
 }  // namespace
 }  // namespace cemenu

@@ -1,0 +1,198 @@
+#include "command/feeder.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+
+#include "command/document_decoder.h"
+#include "command/locale_text.h"
+#include "posix/process.h"
+
+namespace cemenu {
+namespace {
+
+// The size of each piece read, decoded and written: memory stays a few
+// times this, whatever the size of the document.
+constexpr std::size_t kPiece = 64 * 1024;
+
+enum class Sent { kAll, kReaderGone, kFailed };
+
+Sent write_all(int fd, std::string_view bytes, int& error) {
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EPIPE) return Sent::kReaderGone;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            return Sent::kFailed;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return Sent::kAll;
+}
+
+void close_files(unsigned first, unsigned last) {
+    if (close_range(first, last, 0) == 0) return;
+    const long open_max = sysconf(_SC_OPEN_MAX);
+    const unsigned end = open_max > 0 && open_max < 65536 ? static_cast<unsigned>(open_max) : 65536;
+    for (unsigned fd = first; fd <= last && fd < end; ++fd) close(static_cast<int>(fd));
+}
+
+// In the feeder, before it starts: cemenu's signal handlers (and the
+// terminal restore of its crash handlers) are not the feeder's. The keys'
+// signals are for the viewer: Ctrl-C or Ctrl-Z there must not cut the
+// document or stop its supply. A reader that goes away is seen as EPIPE.
+void feeder_signals() {
+    for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+    for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) signal(sig, SIG_IGN);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// In the feeder: only the files it works with stay open. A pipe end it
+// kept by chance (the viewer's own input, the printer's output) would keep
+// the other side from seeing its end.
+void close_other_files(std::array<int, 3> keep) {
+    std::sort(keep.begin(), keep.end());
+    unsigned first = 3;
+    for (int fd : keep) {
+        if (fd < 3) continue;
+        if (static_cast<unsigned>(fd) > first) close_files(first, static_cast<unsigned>(fd) - 1);
+        first = std::max(first, static_cast<unsigned>(fd) + 1);
+    }
+    close_files(first, ~0U);
+}
+
+[[noreturn]] void run_feeder(const FeedPlan& plan, int output_fd, int report_fd, pid_t parent) {
+#ifdef __linux__
+    // Nothing is left behind when cemenu ends, however it ends.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+    if (getppid() != parent) _exit(0);
+    feeder_signals();
+    close_other_files({plan.document_fd, output_fd, report_fd});
+    std::string error;
+    try {
+        error = feed_document(plan, output_fd);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (error.empty()) _exit(0);
+    ssize_t ignored = write(report_fd, error.data(), std::min<std::size_t>(error.size(), PIPE_BUF));
+    (void)ignored;
+    if (plan.consumer > 0) kill(plan.consumer, SIGTERM);
+    _exit(1);
+}
+
+}  // namespace
+
+std::string feed_document(const FeedPlan& plan, int output_fd) {
+    DocumentDecoder decoder(detect_encoding(plan.first_part, plan.more_follows));
+    LocaleEncoder encoder(plan.charset);
+    std::string_view first = plan.first_part;
+    std::string piece, text, converted;
+    unsigned long long offset = first.size();
+    bool at_end = false;
+    while (!at_end) {
+        std::string_view bytes;
+        if (!first.empty()) {
+            bytes = first.substr(0, kPiece);
+            first.remove_prefix(bytes.size());
+            at_end = first.empty() && !plan.more_follows;
+        } else {
+            piece.resize(kPiece);
+            const ssize_t n = read(plan.document_fd, piece.data(), piece.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                const std::string why = std::strerror(errno);
+                return "reading it stopped at byte " + std::to_string(offset) + ": " + why;
+            }
+            bytes = std::string_view(piece.data(), static_cast<std::size_t>(n));
+            offset += static_cast<std::size_t>(n);
+            at_end = n == 0;
+        }
+        text.clear();
+        if (!decoder.decode(bytes, text)) at_end = true;  // its Ctrl-Z
+        if (at_end) decoder.finish(text);
+        converted.clear();
+        encoder.convert(text, converted);
+        int error = 0;
+        switch (write_all(output_fd, converted, error)) {
+            case Sent::kAll:
+                break;
+            case Sent::kReaderGone:
+                return {};
+            case Sent::kFailed:
+                return std::string("handing it over failed: ") + std::strerror(error);
+        }
+    }
+    return {};
+}
+
+Feeder start_feeder(const FeedPlan& plan, int output_fd) {
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return {};
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        const int error = errno;
+        close(report[0]);
+        close(report[1]);
+        errno = error;
+        return {};
+    }
+    if (pid == 0) {
+        close(report[0]);
+        run_feeder(plan, output_fd, report[1], parent);
+    }
+    close(report[1]);
+    return {pid, report[0]};
+}
+
+std::string finish_feeder(Feeder& feeder) {
+    if (feeder.pid <= 0) return {};
+    int status = 0;
+    pid_t r;
+    do {
+        r = waitpid(feeder.pid, &status, WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    bool ended_by_us = false;
+    if (r == 0) {
+        // Still at work: the reader stopped before the end (q in the
+        // viewer), which is no failure.
+        kill(feeder.pid, SIGKILL);
+        while (waitpid(feeder.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        ended_by_us = true;
+    }
+    feeder.pid = -1;
+
+    std::string report;
+    char buffer[PIPE_BUF];
+    for (;;) {
+        const ssize_t n = read(feeder.report_fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        report.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(feeder.report_fd);
+    feeder.report_fd = -1;
+
+    if (!report.empty()) return report;
+    if (ended_by_us || r < 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) return {};
+    return "the process reading it ended with " + describe_status(status);
+}
+
+}  // namespace cemenu

@@ -1,0 +1,72 @@
+#include "command/locale_text.h"
+
+#include <gtest/gtest.h>
+
+namespace cemenu {
+namespace {
+
+TEST(ViewerCharset, TheLocalesSetWhereLessKnowsItElseAscii) {
+    struct Case {
+        const char* codeset;
+        const char* name;
+        const char* less_name;
+    };
+    const Case cases[] = {
+        {"UTF-8", "UTF-8", "utf-8"},
+        {"ANSI_X3.4-1968", "ASCII", "ascii"},  // the C locale, or one that is not installed
+        {"ISO-8859-1", "ISO-8859-1", "iso8859"},
+        {"ISO-8859-15", "ISO-8859-15", "iso8859"},
+        {"KOI8-R", "KOI8-R", "koi8-r"},
+        {"CP1251", "CP1251", "windows"},
+        {"EUC-JP", "ASCII", "ascii"},
+        {"", "ASCII", "ascii"},
+    };
+    for (const Case& k : cases) {
+        const ViewerCharset charset = viewer_charset(k.codeset);
+        EXPECT_EQ(charset.name, k.name) << k.codeset;
+        EXPECT_EQ(charset.less_name, k.less_name) << k.codeset;
+    }
+}
+
+TEST(BoxStandIn, LinesCornersAndNothingElse) {
+    const std::pair<char32_t, char> cases[] = {
+        {U'─', '-'}, {U'━', '-'}, {U'═', '='}, {U'│', '|'}, {U'║', '|'}, {U'╔', '+'},  {U'╝', '+'},
+        {U'┼', '+'}, {U'╬', '+'}, {U'╟', '+'}, {U'╭', '+'}, {U'╱', '/'}, {U'╲', '\\'}, {U'╳', 'X'},
+        {U'╴', '-'}, {U'╿', '|'}, {U'A', 0},   {U'▀', 0},   {U'░', 0},
+    };
+    for (const auto& [c, stand_in] : cases) {
+        EXPECT_EQ(box_stand_in(c), stand_in) << static_cast<unsigned>(c);
+    }
+}
+
+TEST(LocaleEncoder, WhatTheSetCannotShowBecomesAStandIn) {
+    struct Case {
+        const char* charset;
+        std::string text;
+        std::string bytes;
+    };
+    const std::string sample = "╔═╗ café Ärger ½ ß IRC §179 ░ ←[2J “q” 😀";
+    const Case cases[] = {
+        {"UTF-8", sample, sample},
+        {"ASCII", sample, "+=+ cafe Arger  1/2  ss IRC ?179 ? <-[2J \"q\" ?"},
+        {"ISO-8859-1", sample,
+         "+=+ caf\xe9 \xc4rger \xbd \xdf IRC \xa7"
+         "179 ? <-[2J \"q\" ?"},
+        {"KOI8-R", "╔═╗ ║", "\xa5\xa0\xa8 \xa1"},  // KOI8-R has box glyphs of its own
+        {"ASCII", "line\n\tTAB\f", "line\n\tTAB\f"},
+    };
+    for (const Case& k : cases) {
+        LocaleEncoder encoder(k.charset);
+        ASSERT_TRUE(encoder.ok()) << k.charset;
+        std::string out;
+        encoder.convert(k.text, out);
+        EXPECT_EQ(out, k.bytes) << k.charset << ": " << k.text;
+    }
+}
+
+TEST(LocaleEncoder, ASetTheLibraryDoesNotKnowIsNotOk) {
+    EXPECT_FALSE(LocaleEncoder("NO-SUCH-SET").ok());
+}
+
+}  // namespace
+}  // namespace cemenu
