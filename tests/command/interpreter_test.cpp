@@ -254,8 +254,7 @@ TEST_F(ChildProgramTest, CtrlCAndCtrlBackslashDuringTheCommandAreNotForCemenu) {
     // whole foreground group. Their default would end this test program.
     setenv("CEMENU_STANDIN_MODE", "interrupt", 1);
     setenv("CEMENU_STANDIN_STATUS", "3", 1);
-    EXPECT_EQ(run("BROWSE TESTS.DOC"),
-              "Cannot show TESTS.DOC: less ended with status 3");
+    EXPECT_EQ(run("BROWSE TESTS.DOC"), "Cannot show TESTS.DOC: less ended with status 3");
     setenv("CEMENU_STANDIN_STATUS", "0", 1);
     EXPECT_EQ(run("BROWSE TESTS.DOC"), "");
 }
@@ -337,11 +336,11 @@ TEST_F(ChildProgramTest, AProcessThatCannotBeMadeIsAFailure) {
     for (const Case& c :
          {Case{1, "Cannot show TESTS.DOC: Resource temporarily unavailable",
                "Cannot print TESTS.DOC: Resource temporarily unavailable"},
-          Case{2, "Cannot show TESTS.DOC: cannot start reading it: Resource temporarily unavailable",
+          Case{2,
+               "Cannot show TESTS.DOC: cannot start reading it: Resource temporarily unavailable",
                "Cannot print TESTS.DOC: cannot start reading it: Resource temporarily "
                "unavailable"}}) {
-        EXPECT_EQ(interpret_with_process_limit("BROWSE TESTS.DOC", settings_, c.processes),
-                  c.shown)
+        EXPECT_EQ(interpret_with_process_limit("BROWSE TESTS.DOC", settings_, c.processes), c.shown)
             << c.processes;
         EXPECT_EQ(interpret_with_process_limit("TYPE TESTS.DOC >PRN", settings_, c.processes),
                   c.printed)
