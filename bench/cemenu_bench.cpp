@@ -5,7 +5,7 @@
 // bytes for it and against a floor program; what waiting costs; how fast
 // keys are answered. Each figure is the minimum and median over the runs.
 //
-// usage: cemenu_bench [--runs N] [--idle SECONDS] [--tries N]
+// usage: cemenu_bench [--runs N] [--idle SECONDS] [--tries N] [--before PROGRAM]
 //        cemenu_bench --faults    (the fault cases instead)
 //        cemenu_bench --documents (documents of any size and kind instead)
 #include <unistd.h>
@@ -47,6 +47,7 @@ struct Settings {
     int runs = 5;
     int idle_seconds = 5;
     int tries = 20;
+    std::string before;  // an earlier build of cemenu, measured beside this one
 };
 
 // What the runs share: the bounds worked out so far, a folder for logs,
@@ -149,10 +150,10 @@ bool paint_figures(Bench& b, Figures& f, PtyTerminal& t, const char* term,
     return true;
 }
 
-bool run_cemenu(Bench& b, Figures& f) {
+bool run_cemenu(Bench& b, Figures& f, const std::string& binary) {
     const Settings& s = b.settings;
     const auto start = Clock::now();
-    PtyTerminal t(base_options({CEMENU_BINARY}));
+    PtyTerminal t(base_options({binary}));
     double title_ms = 0, main_ms = 0;
     if (!paint_figures(b, f, t, kTerm, "", start, &title_ms, &main_ms)) return false;
     f.add("start to first screen (ms)", title_ms);
@@ -213,9 +214,9 @@ bool run_cemenu(Bench& b, Figures& f) {
 
 // Under strace, once: the write() calls for each screen, and for a burst
 // of keys that each only beep.
-bool count_cemenu_writes(Bench& b, Figures& f) {
-    const std::string log = b.scratch.path() + "/cemenu.strace";
-    PtyTerminal t(base_options(bench::traced({CEMENU_BINARY}, log)));
+bool count_cemenu_writes(Bench& b, Figures& f, const std::string& binary, const std::string& name) {
+    const std::string log = b.scratch.path() + "/" + name + ".strace";
+    PtyTerminal t(base_options(bench::traced({binary}, log)));
     if (!check(t.wait_until([&] { return screens::title_shown(t); }), "the traced title", t))
         return false;
     t.settle(100);
@@ -417,6 +418,65 @@ void print_json(std::map<std::string, Figures>& figures, const std::vector<std::
     std::printf("\n%s\n", json.c_str());
 }
 
+constexpr const char* kUsage =
+    "usage: cemenu_bench [--runs N] [--idle SECONDS] [--tries N] [--before PROGRAM]\n"
+    "       cemenu_bench --faults      the fault cases\n"
+    "       cemenu_bench --documents   documents of any size and kind\n"
+    "--before PROGRAM measures an earlier build of cemenu beside this one.\n";
+
+// Reads the options into `s`; false, with a message, for one it does not know.
+bool read_options(int argc, char** argv, Settings& s) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (name == "--help" || name == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "cemenu_bench: %s needs a value\n%s", name.c_str(), kUsage);
+            return false;
+        }
+        const char* value = argv[++i];
+        if (name == "--before") {
+            s.before = value;
+            continue;
+        }
+        const int number = std::atoi(value);
+        if (name == "--runs") {
+            s.runs = std::max(1, number);
+        } else if (name == "--idle") {
+            s.idle_seconds = std::max(1, number);
+        } else if (name == "--tries") {
+            s.tries = std::max(1, number);
+        } else {
+            std::fprintf(stderr, "cemenu_bench: unknown option %s\n%s", name.c_str(), kUsage);
+            return false;
+        }
+    }
+    if (!s.before.empty() && access(s.before.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "cemenu_bench: cannot run %s\n", s.before.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Everything measured for one build of cemenu, under `name`.
+bool measure_cemenu(Bench& b, std::map<std::string, Figures>& figures, const std::string& name,
+                    const std::string& binary) {
+    Figures& f = figures[name];
+    for (int run = 0; run < b.settings.runs; ++run) {
+        if (!run_cemenu(b, f, binary)) return false;
+    }
+    {
+        PtyTerminal t(base_options({binary}, kPlainTerm));
+        if (!paint_figures(b, f, t, kPlainTerm, std::string(", TERM=") + kPlainTerm, Clock::now(),
+                           nullptr, nullptr))
+            return false;
+    }
+    if (bench::strace_path().empty()) return true;
+    return count_cemenu_writes(b, f, binary, name == "cemenu" ? "cemenu" : "before");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -424,29 +484,19 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--documents") == 0) return bench::run_documents() ? 0 : 1;
     Bench b;
     Settings& s = b.settings;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const int value = std::atoi(argv[i + 1]);
-        if (std::strcmp(argv[i], "--runs") == 0) s.runs = std::max(1, value);
-        if (std::strcmp(argv[i], "--idle") == 0) s.idle_seconds = std::max(1, value);
-        if (std::strcmp(argv[i], "--tries") == 0) s.tries = std::max(1, value);
-    }
+    if (!read_options(argc, argv, s)) return 2;
 
-    std::vector<std::string> programs = {"cemenu", "floor"};
+    std::vector<std::string> programs = {"cemenu"};
     std::map<std::string, Figures> figures;
-    for (int run = 0; run < s.runs; ++run) {
-        if (!run_cemenu(b, figures["cemenu"])) return 1;
+    // This build first: the floor writes its title bytes.
+    if (!measure_cemenu(b, figures, "cemenu", CEMENU_BINARY)) return 1;
+    if (!s.before.empty()) {
+        programs.push_back("cemenu before");
+        if (!measure_cemenu(b, figures, "cemenu before", s.before)) return 1;
     }
-    {
-        PtyTerminal t(base_options({CEMENU_BINARY}, kPlainTerm));
-        if (!paint_figures(b, figures["cemenu"], t, kPlainTerm, std::string(", TERM=") + kPlainTerm,
-                           Clock::now(), nullptr, nullptr))
-            return 1;
-    }
-    if (bench::strace_path().empty()) {
+    if (bench::strace_path().empty())
         std::printf("strace is not installed: no write counts (Debian package strace)\n");
-    } else if (!count_cemenu_writes(b, figures["cemenu"])) {
-        return 1;
-    }
+    programs.push_back("floor");
     for (int run = 0; run < s.runs; ++run) {
         if (!run_floor(b, figures["floor"])) return 1;
     }

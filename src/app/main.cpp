@@ -23,14 +23,15 @@ constexpr const char* kUsage = "usage: cemenu [--help | --version]";
 void print_help() {
     std::printf(
         "%s\n\n"
-        "The menu of a self-study course for tax preparers. Start it in the folder\n"
-        "that holds the course documents (INSTRUCT.DOC, NEWFED.DOC, ..., TESTS.DOC).\n\n"
+        "The menu of a self-study course for tax preparers. The course documents\n"
+        "(INSTRUCT.DOC, NEWFED.DOC, ..., TESTS.DOC) are looked up in the current\n"
+        "folder, then in %s.\n\n"
         "Keys: a letter picks an entry, Enter runs it, Esc takes the pick back;\n"
         "entry Q quits. Documents are shown with less and printed with lp, both\n"
         "found on PATH.\n\n"
         "  --help     show this text and exit\n"
         "  --version  show the version and exit\n",
-        kUsage);
+        kUsage, *CEMENU_COURSE_DIR != '\0' ? CEMENU_COURSE_DIR : "no other folder");
 }
 
 }  // namespace
