@@ -9,14 +9,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "harness/cemenu_screens.h"
+#include "harness/process_state.h"
 #include "harness/pty_terminal.h"
+#include "harness/scratch_folder.h"
 #include "measure.h"
 
 namespace bench {
@@ -74,52 +75,17 @@ void write_binary(const std::string& path, long long bytes) {
     std::fclose(f);
 }
 
-long status_kb(pid_t pid, const char* field) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    const std::string key = std::string(field) + ":";
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
-    }
-    return 0;
-}
-
-std::string comm_of(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    std::getline(in, name);
-    return name;
-}
-
-std::vector<pid_t> children_of(pid_t parent) {
-    std::vector<pid_t> children;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        const std::size_t close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        char state = 0;
-        int ppid = 0;
-        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent &&
-            state != 'Z') {
-            children.push_back(static_cast<pid_t>(std::stoi(name)));
-        }
-    }
-    return children;
-}
-
 // The highest resident memory seen for cemenu, its feeder (a fork of
 // cemenu, so named like it) and the viewer.
 struct Memory {
     long cemenu_kb = 0, feeder_kb = 0, viewer_kb = 0;
     void sample(pid_t cemenu) {
-        cemenu_kb = std::max(cemenu_kb, status_kb(cemenu, "VmRSS"));
-        for (pid_t child : children_of(cemenu)) {
-            const bool feeder = comm_of(child) == comm_of(cemenu);
+        cemenu_kb = std::max(cemenu_kb, cemenu::harness::resident_kb(cemenu));
+        for (pid_t child : cemenu::harness::children_of(cemenu)) {
+            const bool feeder = cemenu::harness::name_of(child) == cemenu::harness::name_of(cemenu);
             long& peak = feeder ? feeder_kb : viewer_kb;
-            peak = std::max({peak, status_kb(child, "VmRSS"), status_kb(child, "VmHWM")});
+            peak = std::max({peak, cemenu::harness::resident_kb(child),
+                             cemenu::harness::cost_of(child).peak_rss_kb});
         }
     }
 };
@@ -161,15 +127,11 @@ struct Case {
     bool print = false;
 };
 
-std::string temp_folder() {
-    char name[] = "/tmp/cemenu-bench-docs-XXXXXX";
-    return mkdtemp(name);
-}
-
 Result run_case(const Case& c) {
     Result r;
     r.document = c.document;
-    const std::string folder = temp_folder();
+    const cemenu::harness::ScratchFolder scratch("cemenu-bench-docs");
+    const std::string& folder = scratch.path();
     c.make(folder + "/INSTRUCT.DOC");
     link((folder + "/INSTRUCT.DOC").c_str(), (folder + "/TESTS.DOC").c_str());
     mkdir((folder + "/bin").c_str(), 0755);
@@ -187,11 +149,10 @@ Result run_case(const Case& c) {
                       (t.send(" "), true) && t.wait_until([&] { return screens::menu_waiting(t); });
     if (!menu) {
         r.outcome = "no menu";
-        std::filesystem::remove_all(folder);
         return r;
     }
     t.settle(200);
-    r.idle_kb = status_kb(t.pid(), "VmRSS");
+    r.idle_kb = cemenu::harness::resident_kb(t.pid());
 
     t.send(c.print ? "j" : "a");
     t.wait_until([&] { return screens::confirming(t, c.print ? "J" : "A"); });
@@ -246,7 +207,6 @@ Result run_case(const Case& c) {
     const int status = t.wait_exit(5000);
     if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0))
         r.outcome += "; cemenu did not quit cleanly";
-    std::filesystem::remove_all(folder);
     return r;
 }
 

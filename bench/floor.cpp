@@ -1,11 +1,13 @@
 // The floor for "start to first screen": what every full-screen program
-// must do before its first screen (the locale, the terminal's entry), then
-// the screen's bytes in one write(). Then it waits for a key or a hang-up.
+// must do before its first screen (the locale, the terminal's entry, the
+// tty's raw mode), then the screen's bytes in one write(). Then it waits
+// for a key or a hang-up.
 //
 // usage: cemenu_floor FILE   (FILE holds the bytes of the screen)
 #include <curses.h>
 #include <fcntl.h>
 #include <term.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -21,6 +23,12 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     int error = 0;
     if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return 3;
+    // Raw as cemenu's: without it the tty would turn each line feed into
+    // CR LF, and the terminal would get other bytes than cemenu sent.
+    termios mode{};
+    if (tcgetattr(STDIN_FILENO, &mode) != 0) return 3;
+    cfmakeraw(&mode);
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &mode) != 0) return 3;
     if (write(STDOUT_FILENO, screen, static_cast<std::size_t>(n)) != n) return 4;
     char key;
     return read(STDIN_FILENO, &key, 1) < 0 ? 1 : 0;

@@ -72,10 +72,24 @@ pid_t parent_of(pid_t pid) {
 }
 
 pid_t child_of(pid_t pid) {
-    std::ifstream children(proc_file(pid, ("task/" + std::to_string(pid) + "/children").c_str()));
-    pid_t child = 0;
-    children >> child;
-    return child;
+    const std::vector<pid_t> children = children_of(pid);
+    return children.empty() ? 0 : children.front();
+}
+
+std::vector<pid_t> children_of(pid_t pid) {
+    std::ifstream list(proc_file(pid, ("task/" + std::to_string(pid) + "/children").c_str()));
+    std::vector<pid_t> children;
+    for (pid_t child = 0; list >> child;) {
+        if (process_state(child) != 'Z') children.push_back(child);
+    }
+    return children;
+}
+
+std::string name_of(pid_t pid) {
+    std::ifstream comm(proc_file(pid, "comm"));
+    std::string name;
+    std::getline(comm, name);
+    return name;
 }
 
 }  // namespace cemenu::harness

@@ -4,6 +4,9 @@
 
 #include <sys/types.h>
 
+#include <string>
+#include <vector>
+
 namespace cemenu::harness {
 
 struct ProcessCost {
@@ -25,5 +28,10 @@ bool gone(pid_t pid);
 pid_t parent_of(pid_t pid);
 // Its oldest living child; 0 when it has none.
 pid_t child_of(pid_t pid);
+// All its children that are not zombies, oldest first.
+std::vector<pid_t> children_of(pid_t pid);
+// Its command name as the kernel keeps it (at most 15 bytes); empty when
+// there is no such process.
+std::string name_of(pid_t pid);
 
 }  // namespace cemenu::harness

@@ -18,8 +18,8 @@ void ignore(int sig, struct sigaction& old) {
 HandOverSignals::HandOverSignals() {
     ignore(SIGINT, old_int_);
     ignore(SIGQUIT, old_quit_);
-    // A child stopped by Ctrl-Z is handled by the wait; curses' own Ctrl-Z
-    // handler would draw over the terminal the child has.
+    // A child stopped by Ctrl-Z is handled by the wait; cemenu's own stop
+    // handling would act on a terminal the child has.
     ignore(SIGTSTP, old_tstp_);
 }
 
