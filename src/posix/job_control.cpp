@@ -17,6 +17,17 @@ bool job_control_above() {
 
 void stop_as_a_job() {
     if (!job_control_above()) return;
+    sigset_t tstp, old_mask;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    // A Ctrl-Z at the terminal reached cemenu too and may be waiting,
+    // blocked: it is the stop done here, and let in it would stop cemenu a
+    // second time once the shell continues it.
+    sigset_t pending;
+    if (sigpending(&pending) == 0 && sigismember(&pending, SIGTSTP) == 1) {
+        const struct timespec now {};
+        sigtimedwait(&tstp, nullptr, &now);
+    }
     // SIGTSTP with its default action, not SIGSTOP: should the group be
     // orphaned after all, the system drops it instead of stopping us.
     struct sigaction default_action {};
@@ -24,9 +35,6 @@ void stop_as_a_job() {
     sigemptyset(&default_action.sa_mask);
     struct sigaction old_action {};
     sigaction(SIGTSTP, &default_action, &old_action);
-    sigset_t tstp, old_mask;
-    sigemptyset(&tstp);
-    sigaddset(&tstp, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &tstp, &old_mask);
     kill(getpid(), SIGTSTP);  // taken before kill returns
     sigprocmask(SIG_SETMASK, &old_mask, nullptr);

@@ -31,7 +31,7 @@ std::string run_and_wait(const std::string& script, bool capture_output = false,
                          bool handed_over = false, bool term_once_stopped = false) {
     sigset_t caught;
     sigemptyset(&caught);
-    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaddset(&caught, sig);
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP}) sigaddset(&caught, sig);
     sigprocmask(SIG_BLOCK, &caught, nullptr);
     std::optional<HandOverSignals> hand_over;
     if (handed_over) hand_over.emplace();
@@ -94,6 +94,10 @@ const Case kCases[] = {
     {"Ctrl-C and Ctrl-\\", kUnderAShell, "kill -INT $PPID; kill -QUIT $PPID; exit 5", false, true,
      "status 5"},
     {"Ctrl-Z", kUnderAShell, "kill -TSTP $PPID; exit 6", false, true, "status 6"},
+    // Ctrl-Z stops the child and is left pending for cemenu: one stop, so
+    // one fg brings both back.
+    {"Ctrl-Z that stops the child", kUnderAShell, "kill -TSTP $PPID; kill -STOP $$; exit 7", false,
+     true, "stopped; the shell continued it; status 7"},
     // Told to end: the child is told, and killed if it does not listen.
     {"TERM", kUnderAShell, "kill -TERM $PPID; exec sleep 30", false, false,
      "ending 15, signal 15 (Terminated)"},
