@@ -8,12 +8,17 @@
 
 namespace cemenu {
 
+// What `rep` may repeat. The entry's rep takes one byte; an emulator that
+// repeats any glyph lets runs of box glyphs go out as one each.
+enum class Repeats { any_glyph, ascii_only, nothing };
+
 struct Capabilities {
     int colours = 0;
-    bool bce = false;   // erasing fills with the current background
-    bool am = false;    // writing the last column wraps
-    bool xenl = false;  // ...only when the next character comes
-    bool xt = false;    // an xterm: keeps a stack of window titles
+    bool bce = false;                      // erasing fills with the current background
+    bool am = false;                       // writing the last column wraps
+    bool xenl = false;                     // ...only when the next character comes
+    bool xt = false;                       // an xterm: keeps a stack of window titles
+    Repeats repeats = Repeats::any_glyph;  // what rep is used for, where the entry has it
 
     // Plain strings, padding removed.
     std::string clear_all, el, cr = "\r", cud1, cuu1, cub1, cuf1, bel, civis, cnorm, sgr0, op, bold,

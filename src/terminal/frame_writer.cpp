@@ -227,7 +227,10 @@ void FrameWriter::put_run(const ShownCell& cell, int row, int col, int count) {
     // the next character early when a repeat leaves the cursor on the
     // last column; the run's last cell is then written plainly.
     const int plain_end = col + count == shown_cols() - 1 ? 1 : 0;
-    if (left - plain_end > 0 && !glyph.line_drawing && !caps_.rep.empty()) {
+    const bool repeatable = caps_.repeats == Repeats::any_glyph ||
+                            (caps_.repeats == Repeats::ascii_only && glyph.bytes.size() == 1 &&
+                             static_cast<unsigned char>(glyph.bytes[0]) < 0x80);
+    if (left - plain_end > 0 && !glyph.line_drawing && repeatable && !caps_.rep.empty()) {
         // rep repeats a character given as a parameter; written with a
         // placeholder, what follows it is the repeat for the glyph just sent.
         const std::string repeat = param(caps_.rep, 'X', count - plain_end);

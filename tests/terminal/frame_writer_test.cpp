@@ -146,18 +146,23 @@ TEST(FrameWriter, EveryFrameLeavesTheTerminalShowingThePicture) {
         const char* term;
         bool utf8;
         int rows, cols;
+        Repeats repeats = Repeats::any_glyph;
     };
     const Case cases[] = {
-        {"xterm-256color", true, 25, 80},                             // rep, bce, every move
-        {"xterm-256color", false, 25, 80},                            // the line-drawing set
-        {"screen", true, 25, 80},                                     // neither rep nor bce
-        {"tmux-256color", true, 24, 80},   {"linux", true, 30, 100},  // 8 colours, bce
-        {"vt100", true, 25, 80},  // no colours: bold and reverse
-        {"vt100", false, 25, 80},          {"xterm", true, 25, 80},
+        {"xterm-256color", true, 25, 80},                       // rep, bce, every move
+        {"xterm-256color", true, 25, 80, Repeats::ascii_only},  // in tmux
+        {"xterm-256color", false, 25, 80},                      // the line-drawing set
+        {"screen", true, 25, 80},                               // neither rep nor bce
+        {"tmux-256color", true, 24, 80},
+        {"linux", true, 30, 100},  // 8 colours, bce
+        {"vt100", true, 25, 80},   // no colours: bold and reverse
+        {"vt100", false, 25, 80},
+        {"xterm", true, 25, 80},
     };
     for (const Case& k : cases) {
-        const auto caps = capabilities_of(k.term);
+        auto caps = capabilities_of(k.term);
         ASSERT_TRUE(caps.has_value()) << k.term;
+        caps->repeats = k.repeats;
         FrameWriter writer(*caps, k.utf8);
         Emulator emulator(k.rows, k.cols);
         Pictures pictures(k.rows, k.cols, caps->colours, 7);
@@ -187,22 +192,53 @@ TEST(FrameWriter, EveryFrameLeavesTheTerminalShowingThePicture) {
     }
 }
 
+std::string times(const std::string& text, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += text;
+    return out;
+}
+
 TEST(FrameWriter, ARunOfOneGlyphIsSentOnceAndRepeatedWhereTheTerminalCan) {
+    // Row 3: 57 double lines; row 5: 30 x's.
     WindowPicture picture(25, 80);
     for (int col = 10; col < 67; ++col) picture.at(2, col) = ShownCell{U'═', Look{15, 4}};
-    const auto xterm = capabilities_of("xterm-256color");
-    FrameWriter writer(*xterm, true);
-    const std::string first = writer.frame(picture, 0);
-    // Clear, move, colours, the glyph once and a repeat of 56.
-    EXPECT_NE(first.find("\x1b[3;11H\x1b[97m\x1b[44m\xe2\x95\x90\x1b[56b"), std::string::npos)
-        << first;
-
-    const auto screen = capabilities_of("screen");
-    FrameWriter plain(*screen, true);
-    const std::string written = plain.frame(picture, 0);
-    std::string glyphs;
-    for (int i = 0; i < 57; ++i) glyphs += "\xe2\x95\x90";
-    EXPECT_NE(written.find(glyphs), std::string::npos) << written;
+    for (int col = 10; col < 40; ++col) picture.at(4, col) = ShownCell{U'x', Look{15, 4}};
+    const std::string lines_repeated = "\x1b[3;11H\x1b[97m\x1b[44m\xe2\x95\x90\x1b[56b";
+    const std::string lines_written = "\x1b[3;11H\x1b[97m\x1b[44m" + times("\xe2\x95\x90", 57);
+    const std::string xs_repeated = "x\x1b[29b";
+    const std::string xs_written = times("x", 30);
+    struct Case {
+        const char* what;
+        const char* term;
+        Repeats repeats;
+        std::string lines, xs;
+    };
+    const Case cases[] = {
+        {"an emulator that repeats any glyph", "xterm-256color", Repeats::any_glyph, lines_repeated,
+         xs_repeated},
+        {"tmux with TERM=xterm-256color", "xterm-256color", Repeats::ascii_only, lines_written,
+         xs_repeated},
+        {"screen with TERM=xterm-256color", "xterm-256color", Repeats::nothing, lines_written,
+         xs_written},
+        {"an entry without rep", "screen", Repeats::any_glyph, times("\xe2\x95\x90", 57),
+         xs_written},
+    };
+    for (const Case& c : cases) {
+        auto caps = capabilities_of(c.term);
+        ASSERT_TRUE(caps.has_value()) << c.term;
+        caps->repeats = c.repeats;
+        FrameWriter writer(*caps, true);
+        const std::string bytes = writer.frame(picture, 0);
+        EXPECT_NE(bytes.find(c.lines), std::string::npos) << c.what << ": " << bytes;
+        EXPECT_NE(bytes.find(c.xs), std::string::npos) << c.what << ": " << bytes;
+        // Each run ends where it should (the colours are checked above).
+        Emulator emulator(25, 80);
+        emulator.feed(bytes, true);
+        EXPECT_EQ(emulator.cell(2, 66).substr(0, 4), "═ ") << c.what;
+        EXPECT_EQ(emulator.cell(2, 67).substr(0, 2), "  ") << c.what;
+        EXPECT_EQ(emulator.cell(4, 39).substr(0, 2), "x ") << c.what;
+        EXPECT_EQ(emulator.cell(4, 40).substr(0, 2), "  ") << c.what;
+    }
 }
 
 TEST(FrameWriter, AFrameThatChangesNothingSendsNothingButItsBeeps) {
