@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     const ssize_t n = read(fd, screen, sizeof screen);
     close(fd);
     if (n <= 0) return 2;
-    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_CTYPE, "");  // as cemenu: only the character set matters
     int error = 0;
     if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return 3;
     // Raw as cemenu's: without it the tty would turn each line feed into
