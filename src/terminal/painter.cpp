@@ -43,12 +43,20 @@ WindowPicture picture_of(const Screen& screen, int rows, int cols, int colours) 
     const int shown_rows = std::min(rows, kRows);
     const int top = (rows - shown_rows) / 2;
     const int left = (cols - kCols) / 2;
+    // Whole rows share a colour pair: its look is worked out once a run.
+    int last_foreground = -2, last_background = -2;
+    TerminalColour look;
     for (int row = 1; row <= shown_rows; ++row) {
         for (int col = 1; col <= kCols; ++col) {
             const Cell& cell = screen.at(row, col);
             ShownCell& shown = picture.at(top + row - 1, left + col - 1);
             shown.glyph = cp437_glyph(cell.glyph);
-            shown.look = terminal_colour(cell.foreground, cell.background, colours);
+            if (cell.foreground != last_foreground || cell.background != last_background) {
+                last_foreground = cell.foreground;
+                last_background = cell.background;
+                look = terminal_colour(cell.foreground, cell.background, colours);
+            }
+            shown.look = look;
         }
     }
     picture.cursor_row = top + std::min(screen.row(), shown_rows) - 1;

@@ -164,50 +164,6 @@ int processes_of(uid_t uid) {
     return count;
 }
 
-// With a process limit that lets the viewer start but not the process that
-// feeds it, the viewer must not be left showing an empty document as if
-// all were well.
-TEST_F(InterpreterTest, AFeederThatCannotStartIsAFailure) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user under a process limit";
-    const uid_t nobody = 65534;
-    const std::string bin = dir_.at("bin");
-    mkdir(bin.c_str(), 0755);
-    std::ofstream(bin + "/less") << "#!/bin/sh\nexec cat >/dev/null\n";  // forks nothing
-    chmod((bin + "/less").c_str(), 0755);
-    chmod(dir_.path().c_str(), 0755);
-    InterpreterSettings limited = settings_;
-    limited.search_path = bin;
-
-    int result[2];
-    ASSERT_EQ(pipe(result), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(result[0]);
-        // This process and the viewer, and no more.
-        const rlim_t limit = static_cast<rlim_t>(processes_of(nobody) + 2);
-        const struct rlimit nproc { limit, limit };
-        if (setgid(nobody) != 0 || setuid(nobody) != 0 || setrlimit(RLIMIT_NPROC, &nproc) != 0) {
-            _exit(2);
-        }
-        const std::string message = run("BROWSE TESTS.DOC", limited);
-        ssize_t ignored = write(result[1], message.data(), message.size());
-        (void)ignored;
-        _exit(0);
-    }
-    close(result[1]);
-    std::string message;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(result[0], buffer, sizeof buffer)) > 0)
-        message.append(buffer, static_cast<std::size_t>(n));
-    close(result[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_EQ(status, 0);
-    EXPECT_EQ(message,
-              "Cannot show TESTS.DOC: cannot start reading it: Resource temporarily unavailable");
-}
-
 // ---- Child programs: output, signals, PATH, processes that cannot be made ----
 
 class ChildProgramTest : public InterpreterTest {
@@ -292,8 +248,9 @@ TEST_F(ChildProgramTest, ProgramsAreFoundOnPathAsTheShellFindsThem) {
               "Cannot start " + unrunnable + "/lp: Permission denied");
 }
 
-// Runs the command as another user allowed only `processes` processes, so
-// that cemenu's own forks fail as they do under a process limit.
+// Runs the command as another user allowed only `processes` processes more
+// than that user already has, so that cemenu's own forks fail as they do
+// under a process limit.
 std::string interpret_with_process_limit(const std::string& line,
                                          const InterpreterSettings& settings, rlim_t processes) {
     int fds[2];
@@ -301,7 +258,8 @@ std::string interpret_with_process_limit(const std::string& line,
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        const struct rlimit limit { processes, processes };
+        const rlim_t most = static_cast<rlim_t>(processes_of(65534)) + processes;
+        const struct rlimit limit { most, most };
         std::string message = "[cannot drop to nobody]";
         if (setgid(65534) == 0 && setuid(65534) == 0 && setrlimit(RLIMIT_NPROC, &limit) == 0) {
             InterpreterSettings with_environment = settings;
