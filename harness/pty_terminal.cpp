@@ -83,8 +83,17 @@ PtyTerminal::PtyTerminal(const Options& options) : rows_(options.rows), cols_(op
         throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
     }
     tcgetattr(master_, &initial_modes_);
+    // Another terminal's program must not hold this one's master open:
+    // its hang-up would then never come.
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
     pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+    if (pid_ < 0) {
+        const int error = errno;
+        close(master_);
+        close(slave);
+        master_ = -1;
+        throw std::runtime_error(std::string("fork: ") + std::strerror(error));
+    }
     if (pid_ == 0) {
         close(master_);
         if (login_tty(slave) != 0) _exit(125);

@@ -5,12 +5,8 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -42,58 +38,19 @@ Sent write_all(int fd, std::string_view bytes, int& error) {
     return Sent::kAll;
 }
 
-void close_files(unsigned first, unsigned last) {
-    if (close_range(first, last, 0) == 0) return;
-    const long open_max = sysconf(_SC_OPEN_MAX);
-    const unsigned end = open_max > 0 && open_max < 65536 ? static_cast<unsigned>(open_max) : 65536;
-    for (unsigned fd = first; fd <= last && fd < end; ++fd) close(static_cast<int>(fd));
-}
-
-// In the feeder, before it starts: cemenu's signal handlers (and the
-// terminal restore of its crash handlers) are not the feeder's. The keys'
-// signals are for the viewer: Ctrl-C or Ctrl-Z there must not cut the
-// document or stop its supply. A reader that goes away is seen as EPIPE.
-void feeder_signals() {
-    for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
-    for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) signal(sig, SIG_IGN);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
-// In the feeder: only the files it works with stay open. A pipe end it
-// kept by chance (the viewer's own input, the printer's output) would keep
-// the other side from seeing its end.
-void close_other_files(std::array<int, 3> keep) {
-    std::sort(keep.begin(), keep.end());
-    unsigned first = 3;
-    for (int fd : keep) {
-        if (fd < 3) continue;
-        if (static_cast<unsigned>(fd) > first) close_files(first, static_cast<unsigned>(fd) - 1);
-        first = std::max(first, static_cast<unsigned>(fd) + 1);
-    }
-    close_files(first, ~0U);
-}
-
-[[noreturn]] void run_feeder(const FeedPlan& plan, int output_fd, int report_fd, pid_t parent) {
-#ifdef __linux__
-    // Nothing is left behind when cemenu ends, however it ends.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-#endif
-    if (getppid() != parent) _exit(0);
-    feeder_signals();
-    close_other_files({plan.document_fd, output_fd, report_fd});
+// The feeder's work; its exit status.
+int run_feeder(const FeedPlan& plan, int output_fd, int report_fd) {
     std::string error;
     try {
         error = feed_document(plan, output_fd);
     } catch (const std::exception& e) {
         error = e.what();
     }
-    if (error.empty()) _exit(0);
+    if (error.empty()) return 0;
     ssize_t ignored = write(report_fd, error.data(), std::min<std::size_t>(error.size(), PIPE_BUF));
     (void)ignored;
     if (plan.consumer > 0) kill(plan.consumer, SIGTERM);
-    _exit(1);
+    return 1;
 }
 
 }  // namespace
@@ -101,6 +58,7 @@ void close_other_files(std::array<int, 3> keep) {
 std::string feed_document(const FeedPlan& plan, int output_fd) {
     DocumentDecoder decoder(detect_encoding(plan.first_part, plan.more_follows));
     LocaleEncoder encoder(plan.charset);
+    if (!encoder.ok()) return "the C library cannot convert it to " + plan.charset;
     std::string_view first = plan.first_part;
     std::string piece, text, converted;
     unsigned long long offset = first.size();
@@ -144,20 +102,16 @@ std::string feed_document(const FeedPlan& plan, int output_fd) {
 Feeder start_feeder(const FeedPlan& plan, int output_fd) {
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return {};
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
+    const int report_fd = report[1];
+    const pid_t pid = start_helper([&] { return run_feeder(plan, output_fd, report_fd); },
+                                   {plan.document_fd, output_fd, report_fd});
+    const int error = errno;
+    close(report[1]);
     if (pid < 0) {
-        const int error = errno;
         close(report[0]);
-        close(report[1]);
         errno = error;
         return {};
     }
-    if (pid == 0) {
-        close(report[0]);
-        run_feeder(plan, output_fd, report[1], parent);
-    }
-    close(report[1]);
     return {pid, report[0]};
 }
 
@@ -168,6 +122,7 @@ std::string finish_feeder(Feeder& feeder) {
     do {
         r = waitpid(feeder.pid, &status, WNOHANG);
     } while (r < 0 && errno == EINTR);
+    const int wait_error = r < 0 ? errno : 0;
     bool ended_by_us = false;
     if (r == 0) {
         // Still at work: the reader stopped before the end (q in the
@@ -191,7 +146,12 @@ std::string finish_feeder(Feeder& feeder) {
     feeder.report_fd = -1;
 
     if (!report.empty()) return report;
-    if (ended_by_us || r < 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) return {};
+    if (r < 0) {
+        // Not ours to wait for (any more): nothing says it sent the document whole.
+        return std::string("the process reading it could not be waited for (") +
+               std::strerror(wait_error) + ")";
+    }
+    if (ended_by_us || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) return {};
     return "the process reading it ended with " + describe_status(status);
 }
 

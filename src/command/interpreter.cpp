@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -54,19 +55,21 @@ std::string run_job(Job& job, const std::string& name, const InterpreterSettings
         return cannot + job.program + " is not installed (not found on PATH)";
     }
     Pipe input;
-    Pipe output;
     if (!input.ok()) return cannot + std::strerror(input.error());
-    if (job.capture_output && !output.ok()) return cannot + std::strerror(output.error());
+    std::optional<Pipe> output;  // what the printer says, for the failure line
+    if (job.capture_output) {
+        output.emplace();
+        if (!output->ok()) return cannot + std::strerror(output->error());
+    }
     std::vector<std::string> argv{*program.path};
     argv.insert(argv.end(), job.arguments.begin(), job.arguments.end());
 
     StartError start_error;
     const pid_t child = start_child(
-        argv,
-        ChildIo{input.read_end(), job.capture_output ? output.write_end() : -1, job.environment},
+        argv, ChildIo{input.read_end(), output ? output->write_end() : -1, job.environment},
         start_error);
     input.close_read();
-    output.close_write();
+    if (output) output->close_write();
     if (child < 0) {
         if (start_error.by_exec) {
             return "Cannot start " + *program.path + ": " + std::strerror(start_error.error);
@@ -87,7 +90,7 @@ std::string run_job(Job& job, const std::string& name, const InterpreterSettings
     }
     std::string().swap(job.feed.first_part);  // the feeder has its own copy
     input.close_write();
-    const ChildEnd end = wait_for_child(child, job.capture_output ? output.read_end() : -1);
+    const ChildEnd end = wait_for_child(child, output ? output->read_end() : -1);
     const std::string feed_failure = finish_feeder(feeder);
     if (end.ending_signal != 0) throw ProgramExit{128 + end.ending_signal};
     if (end.wait_error != 0) {

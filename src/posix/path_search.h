@@ -6,7 +6,8 @@
 
 namespace cemenu {
 
-// What the C library's exec*p falls back on when PATH is not set.
+// Where programs are looked for when PATH is not set: the usual places on
+// Debian (glibc's execvp would look only in /bin:/usr/bin).
 inline constexpr const char* kDefaultSearchPath = "/usr/local/bin:/usr/bin:/bin";
 
 // PATH from the environment, or the default when it is not set.

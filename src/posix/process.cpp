@@ -8,8 +8,10 @@
 #include <sys/prctl.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace cemenu {
 namespace {
@@ -43,7 +45,40 @@ void reset_signals() {
     sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+void close_files(unsigned first, unsigned last) {
+    if (close_range(first, last, 0) == 0) return;
+    const long open_max = sysconf(_SC_OPEN_MAX);
+    const unsigned end = open_max > 0 && open_max < 65536 ? static_cast<unsigned>(open_max) : 65536;
+    for (unsigned fd = first; fd <= last && fd < end; ++fd) close(static_cast<int>(fd));
+}
+
+void close_all_but(std::initializer_list<int> keep) {
+    std::vector<int> kept(keep);
+    std::sort(kept.begin(), kept.end());
+    unsigned first = 3;
+    for (int fd : kept) {
+        if (fd < 3) continue;
+        if (static_cast<unsigned>(fd) > first) close_files(first, static_cast<unsigned>(fd) - 1);
+        first = std::max(first, static_cast<unsigned>(fd) + 1);
+    }
+    close_files(first, ~0U);
+}
+
 }  // namespace
+
+pid_t start_helper(const std::function<int()>& body, std::initializer_list<int> keep) {
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    reset_signals();
+    for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) signal(sig, SIG_IGN);
+#ifdef __linux__
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+    if (getppid() != parent) _exit(0);  // cemenu ended before that was set
+    close_all_but(keep);
+    _exit(body());
+}
 
 pid_t start_child(const std::vector<std::string>& argv, const ChildIo& io, StartError& error) {
     std::vector<char*> args;

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,15 @@ struct StartError {
 // and an empty signal mask, and (on Linux) is sent SIGTERM when cemenu
 // ends, however it ends.
 pid_t start_child(const std::vector<std::string>& argv, const ChildIo& io, StartError& error);
+
+// Starts a process of cemenu's own that runs `body` and exits with the
+// status it returns. It starts as a child program does (default signals,
+// an empty mask, on Linux killed when cemenu ends), but ignores the
+// signals of the terminal's keys and SIGPIPE: those are for the program
+// that has the terminal, and a reader that goes away shows as EPIPE. Only
+// 0-2 and `keep` stay open: a pipe end kept by chance would keep the other
+// side from seeing its end. -1 (errno says why) when it cannot be made.
+pid_t start_helper(const std::function<int()>& body, std::initializer_list<int> keep);
 
 // Ends a helper that is no longer needed and reaps it.
 void end_child(pid_t child);

@@ -1,7 +1,9 @@
-// Signals reach cemenu only while it sleeps waiting for input: they stay
-// blocked the rest of the time, and the wait unblocks them atomically
-// (ppoll / sigtimedwait), so a handler never runs in the middle of drawing
-// and no signal slips in between a check and a sleep.
+// The signals cemenu acts on (ending, resize, stop, continue) reach it only
+// while it sleeps waiting for input: they stay blocked the rest of the
+// time, and the wait unblocks them atomically (ppoll / sigtimedwait), so
+// their handlers never run in the middle of drawing and none slips in
+// between a check and a sleep. Crashes and the other deadly signals are
+// taken at any moment: their handlers only put the terminal back.
 #pragma once
 
 #include <signal.h>
@@ -31,8 +33,8 @@ bool take_continued();
 // Called from a wait that took the signal itself (sigtimedwait).
 void note(int signal_number);
 
-// What a crash handler writes to the terminal and the modes it puts back,
-// before the crash's default action goes on.
+// What a crash handler writes to the terminal before the crash's default
+// action goes on; it also puts back the tty modes install() saw.
 void set_crash_restore(std::string terminal_reset);
 
 }  // namespace cemenu::signals

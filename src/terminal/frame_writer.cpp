@@ -50,8 +50,10 @@ std::string times(const std::string& step, int n) {
     return out;
 }
 
-// The shorter of two candidate moves; an empty candidate is no candidate.
+// The shorter of two candidate moves. A move to another cell is never
+// empty: an empty candidate is a capability that could not be filled in.
 void keep_shorter(std::optional<std::string>& best, const std::string& candidate) {
+    if (candidate.empty()) return;
     if (!best || candidate.size() < best->size()) best = candidate;
 }
 
@@ -296,7 +298,7 @@ void FrameWriter::move_to(int row, int col) {
         }
         if (!caps_.hpa.empty() && row == s_.cursor.row) keep_shorter(best, param(caps_.hpa, col));
     }
-    out_ += *best;
+    if (best) out_ += *best;  // cup always fills in; this is for a broken entry
     s_.cursor = Cursor{row, col, false};
 }
 

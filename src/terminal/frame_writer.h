@@ -19,6 +19,10 @@ namespace cemenu {
 class FrameWriter {
 public:
     FrameWriter(const Capabilities& capabilities, bool utf8);
+    // out_ refers into the writer's own state: a copy would write into
+    // the original's.
+    FrameWriter(const FrameWriter&) = delete;
+    FrameWriter& operator=(const FrameWriter&) = delete;
 
     // What the terminal shows is not known (at start, after another
     // program had it, after a resize): the next frame clears the window

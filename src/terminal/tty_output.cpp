@@ -10,7 +10,8 @@ namespace cemenu {
 
 bool write_all(int fd, std::string_view bytes, std::optional<std::chrono::milliseconds> patience) {
     // The descriptor is shared with the shell that started cemenu: it is
-    // made non-blocking only for as long as this write takes.
+    // made non-blocking only for as long as this write takes (a SIGKILL
+    // just then would leave it so; only the writes of an ending use this).
     const int flags = patience ? fcntl(fd, F_GETFL) : -1;
     if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     bool ok = true;

@@ -180,5 +180,28 @@ TEST(Feeder, AViewerQuitEarlyIsNoFailure) {
     close(fd);
 }
 
+// Neither a feeder that cannot be waited for nor a character set the C
+// library cannot convert to passes for a document sent whole.
+TEST(Feeder, WhatCannotBeCheckedIsAFailure) {
+    ScratchFolder dir{"cemenu-test"};
+    int pipe_fds[2];
+    ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
+    FeedPlan plan;
+    plan.first_part = "short\r\n";
+    Feeder feeder = start_feeder(plan, pipe_fds[1]);
+    close(pipe_fds[1]);
+    EXPECT_EQ(read_all(pipe_fds[0]), "short\n");
+    close(pipe_fds[0]);
+    ASSERT_EQ(waitpid(feeder.pid, nullptr, 0), feeder.pid);  // someone else reaped it
+    EXPECT_EQ(finish_feeder(feeder),
+              "the process reading it could not be waited for (No child processes)");
+
+    const int out = open(dir.at("out").c_str(), O_WRONLY | O_CREAT, 0644);
+    plan.charset = "NO-SUCH-CHARSET";
+    EXPECT_EQ(feed_document(plan, out), "the C library cannot convert it to NO-SUCH-CHARSET");
+    close(out);
+    EXPECT_EQ(dir.read("out"), "");
+}
+
 }  // namespace
 }  // namespace cemenu

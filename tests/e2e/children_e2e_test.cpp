@@ -153,18 +153,23 @@ TEST(Signals, CtrlCAndCtrlBackslashWhileNoChildRunsDoNotEndCemenu) {
     pty::Options o = cemenu_options(course.path());
     o.env["PATH"] = course.path() + "/nowhere";
     auto t = start_at_menu(o);
-    const std::size_t mark = t->output_size();
-    t->send("j\r");
-    ASSERT_TRUE(
-        t->wait_until([&] { return t->output().find("\x1b[?1049l", mark) != std::string::npos; }));
-    t->send("\x03\x1c");
-    const auto start = Clock::now();
-    ASSERT_TRUE(t->wait_until([&] {
-        return t->output().find("lp is not installed", mark) != std::string::npos;
-    })) << t->screen_text()
-        << "\nexit: " << exit_code(t->wait_exit(10));
-    RecordProperty("ms_until_failure_line", std::to_string(ms_since(start)));
-    EXPECT_EQ(t->wait_exit(200), -1) << "cemenu ended";
+    // The keys must land in a short window: five tries, so that cemenu
+    // acting on them could not pass by luck.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const std::size_t mark = t->output_size();
+        t->send("j\r");
+        ASSERT_TRUE(t->wait_until(
+            [&] { return t->output().find("\x1b[?1049l", mark) != std::string::npos; }));
+        t->send("\x03\x1c");
+        ASSERT_TRUE(t->wait_until([&] {
+            return t->output().find("lp is not installed", mark) != std::string::npos;
+        })) << attempt
+            << "\n"
+            << t->screen_text() << "\nexit: " << exit_code(t->wait_exit(10));
+        EXPECT_EQ(t->wait_exit(100), -1) << "cemenu ended, try " << attempt;
+        t->send(" ");  // back to the menu
+        ASSERT_TRUE(t->wait_until([&] { return menu_waiting(*t); })) << t->screen_text();
+    }
 }
 
 }  // namespace

@@ -85,7 +85,11 @@ TEST(Faults, AFloodOfKeysBeepsOncePerUnwantedKeyAndLosesNothing) {
 
 TEST(Faults, ASequenceCutInTwoByASlowLinkIsStillOneKey) {
     CourseFolder course;
-    auto t = start_at_menu(cemenu_options(course.path()));
+    // The point is the cut, not the delay: a long one keeps a slow test
+    // machine from cutting the sequence for real.
+    pty::Options o = cemenu_options(course.path());
+    o.env["ESCDELAY"] = "1000";
+    auto t = start_at_menu(o);
     for (const std::string rest : {"[A", "OB", "[15~"}) {
         const int bells = t->bells();
         t->send("\x1b");

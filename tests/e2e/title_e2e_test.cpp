@@ -116,6 +116,7 @@ Outcome run_with(const std::string& args) {
                                 " </dev/null 2>/tmp/cemenu-err-$$; echo \"exit=$?\"; "
                                 "cat /tmp/cemenu-err-$$; rm -f /tmp/cemenu-err-$$";
     FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr) return {"[popen failed]", "", -1};
     std::string all;
     char buffer[4096];
     for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) all.append(buffer, n);

@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
+#include "harness/scratch_folder.h"
 #include "posix/in_child.h"
 
 namespace cemenu {
@@ -20,11 +22,11 @@ enum class Entry { kAbsent, kFolder, kFile, kProgram, kFifo };
 
 class PathSearchTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char name[] = "/tmp/cemenu-path-XXXXXX";
-        root_ = mkdtemp(name);
+    // Each case starts from an empty folder.
+    void empty_root() {
+        for (const auto& entry : std::filesystem::directory_iterator(root_))
+            std::filesystem::remove_all(entry.path());
     }
-    void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
 
     // Folders d1, d2, ... holding `entries`; returns them as PATH.
     std::string make_path(const std::vector<Entry>& entries) {
@@ -68,7 +70,9 @@ protected:
         return "nothing";
     }
 
-    std::string root_;
+    harness::ScratchFolder scratch_{"cemenu-path"};
+
+    const std::string root_ = scratch_.path();
 };
 
 TEST_F(PathSearchTest, WhatCannotBeRunIsPassedOverAsTheShellDoes) {
@@ -92,7 +96,7 @@ TEST_F(PathSearchTest, WhatCannotBeRunIsPassedOverAsTheShellDoes) {
         {{E::kAbsent, E::kAbsent}, "nothing"},
     };
     for (const Case& c : cases) {
-        std::system(("rm -rf '" + root_ + "'/*").c_str());
+        empty_root();
         const std::string path = make_path(c.entries) + ":" + root_ + "/missing";
         EXPECT_EQ(describe(find_on_path("less", path)), c.expected) << path;
     }

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <thread>
 
+#include "harness/scratch_folder.h"
 #include "posix/child_wait.h"
 #include "posix/in_child.h"
 
@@ -28,8 +29,8 @@ std::string start_report(const std::vector<std::string>& argv, const ChildIo& io
 }
 
 TEST(StartChild, SaysWhetherTheProgramOrTheProcessFailed) {
-    char name[] = "/tmp/cemenu-posix-XXXXXX";
-    const std::string dir = mkdtemp(name);
+    const harness::ScratchFolder scratch("cemenu-posix");
+    const std::string& dir = scratch.path();
     const std::string not_a_program = dir + "/less";
     std::ofstream(not_a_program) << "not a program\n";
     chmod(not_a_program.c_str(), 0755);
@@ -38,7 +39,6 @@ TEST(StartChild, SaysWhetherTheProgramOrTheProcessFailed) {
     EXPECT_EQ(start_report({dir + "/missing"}), "refused by exec: No such file or directory");
     EXPECT_EQ(start_report({not_a_program}), "refused by exec: Exec format error");
     EXPECT_EQ(start_report({"/bin/true"}, ChildIo{987, -1}), "not made: Bad file descriptor");
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST(StartChild, TheChildStartsWithDefaultSignalsAndAnEmptyMask) {
