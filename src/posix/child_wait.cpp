@@ -12,6 +12,7 @@
 
 #include "posix/hand_over_signals.h"
 #include "posix/job_control.h"
+#include "posix/signal_actions.h"
 #include "posix/signals.h"
 
 namespace cemenu {
@@ -44,10 +45,10 @@ public:
         sigdelset(&sleep_mask_, SIGCHLD);
         // A handler, not the default: SIGCHLD's default is to be discarded,
         // and then it would not wake ppoll.
-        handle(SIGCHLD, on_child, old_chld_);
+        set_action(SIGCHLD, on_child, &old_chld_);
         if (take_ending_) {
-            handle(SIGTERM, on_ending, old_term_);
-            handle(SIGHUP, on_ending, old_hup_);
+            set_action(SIGTERM, on_ending, &old_term_);
+            set_action(SIGHUP, on_ending, &old_hup_);
             sigdelset(&sleep_mask_, SIGTERM);
             sigdelset(&sleep_mask_, SIGHUP);
         }
@@ -72,15 +73,8 @@ public:
             fd, POLLIN, 0
         };
         struct timespec timeout {};
-        struct timespec* limit = nullptr;
-        if (until) {
-            const auto left = std::max(Clock::duration::zero(), *until - Clock::now());
-            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-            timeout.tv_sec = static_cast<time_t>(ns / 1000000000);
-            timeout.tv_nsec = static_cast<long>(ns % 1000000000);
-            limit = &timeout;
-        }
-        ppoll(&p, fd >= 0 ? 1 : 0, limit, &sleep_mask_);
+        if (until) timeout = time_left(*until);
+        ppoll(&p, fd >= 0 ? 1 : 0, until ? &timeout : nullptr, &sleep_mask_);
     }
     // TERM or HUP that came, 0 if none. One still pending (it came since
     // the last sleep) is taken too: a child that stops meanwhile must not
@@ -91,20 +85,12 @@ public:
             sigemptyset(&ending);
             sigaddset(&ending, SIGTERM);
             sigaddset(&ending, SIGHUP);
-            const struct timespec now { 0, 0 };
-            const int sig = sigtimedwait(&ending, nullptr, &now);
-            if (sig > 0) g_ending = sig;
+            if (const int sig = take_pending(ending); sig != 0) g_ending = sig;
         }
         return g_ending;
     }
 
 private:
-    static void handle(int sig, void (*handler)(int), struct sigaction& old) {
-        struct sigaction action {};
-        action.sa_handler = handler;
-        sigemptyset(&action.sa_mask);
-        sigaction(sig, &action, &old);
-    }
     bool take_ending_;
     sigset_t old_mask_{}, sleep_mask_{};
     struct sigaction old_chld_ {

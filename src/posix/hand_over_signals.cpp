@@ -1,26 +1,17 @@
 #include "posix/hand_over_signals.h"
 
-#include <ctime>
 #include <initializer_list>
 
+#include "posix/signal_actions.h"
+
 namespace cemenu {
-namespace {
-
-void ignore(int sig, struct sigaction& old) {
-    struct sigaction action {};
-    action.sa_handler = SIG_IGN;
-    sigemptyset(&action.sa_mask);
-    sigaction(sig, &action, &old);
-}
-
-}  // namespace
 
 HandOverSignals::HandOverSignals() {
-    ignore(SIGINT, old_int_);
-    ignore(SIGQUIT, old_quit_);
+    set_action(SIGINT, SIG_IGN, &old_int_);
+    set_action(SIGQUIT, SIG_IGN, &old_quit_);
     // A child stopped by Ctrl-Z is handled by the wait; cemenu's own stop
     // handling would act on a terminal the child has.
-    ignore(SIGTSTP, old_tstp_);
+    set_action(SIGTSTP, SIG_IGN, &old_tstp_);
 }
 
 HandOverSignals::~HandOverSignals() {
@@ -36,9 +27,7 @@ HandOverSignals::~HandOverSignals() {
     for (int sig : {SIGINT, SIGQUIT, SIGTSTP}) {
         if (sigismember(&blocked, sig) == 1) sigaddset(&meant_for_child, sig);
     }
-    const struct timespec now { 0, 0 };
-    while (sigtimedwait(&meant_for_child, nullptr, &now) > 0) {
-    }
+    take_pending(meant_for_child);
 }
 
 }  // namespace cemenu

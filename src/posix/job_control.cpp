@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "posix/signal_actions.h"
+
 namespace cemenu {
 
 bool job_control_above() {
@@ -23,18 +25,11 @@ void stop_as_a_job() {
     // A Ctrl-Z at the terminal reached cemenu too and may be waiting,
     // blocked: it is the stop done here, and let in it would stop cemenu a
     // second time once the shell continues it.
-    sigset_t pending;
-    if (sigpending(&pending) == 0 && sigismember(&pending, SIGTSTP) == 1) {
-        const struct timespec now {};
-        sigtimedwait(&tstp, nullptr, &now);
-    }
+    take_pending(tstp);
     // SIGTSTP with its default action, not SIGSTOP: should the group be
     // orphaned after all, the system drops it instead of stopping us.
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
     struct sigaction old_action {};
-    sigaction(SIGTSTP, &default_action, &old_action);
+    set_action(SIGTSTP, SIG_DFL, &old_action);
     sigprocmask(SIG_UNBLOCK, &tstp, &old_mask);
     kill(getpid(), SIGTSTP);  // taken before kill returns
     sigprocmask(SIG_SETMASK, &old_mask, nullptr);

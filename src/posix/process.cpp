@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "posix/signal_actions.h"
+
 namespace cemenu {
 namespace {
 
@@ -34,11 +36,8 @@ struct SetupReport {
 // default: an ignored one would pass through exec, and a handler of
 // cemenu's must not run in a child that does not exec.
 void reset_signals() {
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
     for (int sig = 1; sig <= SIGRTMAX; ++sig) {
-        if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &default_action, nullptr);
+        if (sig != SIGKILL && sig != SIGSTOP) set_action(sig, SIG_DFL);
     }
     sigset_t none;
     sigemptyset(&none);
@@ -71,7 +70,7 @@ pid_t start_helper(const std::function<int()>& body, std::initializer_list<int> 
     const pid_t pid = fork();
     if (pid != 0) return pid;
     reset_signals();
-    for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) signal(sig, SIG_IGN);
+    for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) set_action(sig, SIG_IGN);
 #ifdef __linux__
     prctl(PR_SET_PDEATHSIG, SIGKILL);
 #endif

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstring>
 
+#include "posix/signal_actions.h"
+
 namespace cemenu::signals {
 namespace {
 
@@ -86,11 +88,7 @@ bool fault(int sig) {
 }
 
 void handle(int sig, void (*handler)(int), int flags = 0) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = flags;
-    sigaction(sig, &action, nullptr);
+    set_action(sig, handler, nullptr, flags);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "posix/signal_actions.h"
+
 namespace cemenu {
 namespace {
 
@@ -34,19 +36,11 @@ bool TtyInput::read_into(KeyReader& reader) {
 
 bool TtyInput::wait(std::optional<KeyReader::Clock::time_point> deadline, const sigset_t& mask) {
     struct timespec timeout {};
-    struct timespec* limit = nullptr;
-    if (deadline) {
-        const auto left = *deadline - KeyReader::Clock::now();
-        const auto ns = std::max<long long>(
-            0, std::chrono::duration_cast<std::chrono::nanoseconds>(left).count());
-        timeout.tv_sec = static_cast<time_t>(ns / 1000000000);
-        timeout.tv_nsec = static_cast<long>(ns % 1000000000);
-        limit = &timeout;
-    }
+    if (deadline) timeout = time_left(*deadline);
     struct pollfd input {
         fd_, POLLIN, 0
     };
-    const int ready = ppoll(&input, 1, limit, &mask);
+    const int ready = ppoll(&input, 1, deadline ? &timeout : nullptr, &mask);
     return !(ready > 0 && hung_up(input.revents));
 }
 
