@@ -1,6 +1,7 @@
 // What a terminal can do, from its terminfo entry: the strings a program
 // may send to move the cursor, erase, repeat and change colours, and what
-// each one costs in bytes.
+// each one costs in bytes. Read here and not through the terminal library,
+// so that the bound cannot share a mistake with the writer it judges.
 #pragma once
 
 #include <string>
