@@ -284,6 +284,17 @@ TEST_F(ChildProgramTest, AProcessThatCannotBeMadeIsAFailure) {
     if (geteuid() != 0) GTEST_SKIP() << "needs to become a user with no processes";
     chmod(dir_.path().c_str(), 0777);
     chmod(dir_.at("tests.doc").c_str(), 0644);
+    // The other user may not reach the checkout (a clone in a private
+    // folder): the stand-ins go with the document.
+    const std::string bin = dir_.at("bin");
+    mkdir(bin.c_str(), 0755);
+    for (const char* program : {"less", "lp"}) {
+        const std::string from = std::string(CEMENU_STANDINS) + "/" + program;
+        const std::string to = bin + "/" + program;
+        std::ofstream(to) << std::ifstream(from).rdbuf();
+        chmod(to.c_str(), 0755);
+    }
+    settings_.search_path = bin;
     // 1: not even the viewer can be started. 2: the viewer starts, the
     // process that feeds it the document cannot: shown, it would be empty.
     struct Case {
