@@ -13,9 +13,11 @@ Screen screen_of(const cemenu::pty::PtyTerminal& t) {
     return s;
 }
 
-std::size_t ScreenBounds::of(const cemenu::pty::PtyTerminal& t, const std::string& term) {
+std::size_t ScreenBounds::of(const cemenu::pty::PtyTerminal& t, const std::string& term,
+                             const BoundRules& rules) {
     const Screen screen = screen_of(t);
-    std::string key = term + "\n";
+    std::string key =
+        term + (rules.repeat ? " rep" : "") + (rules.line_drawing ? " dec" : "") + "\n";
     for (const Cell& c : screen.cells) {
         key += c.glyph + "," + std::to_string(c.foreground) + "," + std::to_string(c.background) +
                (c.bold ? "b" : "") + (c.reverse ? "r" : "") + ";";
@@ -24,7 +26,7 @@ std::size_t ScreenBounds::of(const cemenu::pty::PtyTerminal& t, const std::strin
     if (found != known_.end()) return found->second;
     auto caps = caps_.find(term);
     if (caps == caps_.end()) caps = caps_.emplace(term, TerminalCaps::from_terminfo(term)).first;
-    const std::size_t bytes = proven_fewest_bytes(screen, caps->second).bytes;
+    const std::size_t bytes = proven_fewest_bytes(screen, caps->second, rules).bytes;
     known_.emplace(key, bytes);
     return bytes;
 }

@@ -16,8 +16,10 @@ Screen screen_of(const cemenu::pty::PtyTerminal& t);
 
 class ScreenBounds {
 public:
-    // The proven fewest bytes for what `t` shows, on terminal `term`.
-    std::size_t of(const cemenu::pty::PtyTerminal& t, const std::string& term);
+    // The proven fewest bytes for what `t` shows, on terminal `term`,
+    // under `rules`.
+    std::size_t of(const cemenu::pty::PtyTerminal& t, const std::string& term,
+                   const BoundRules& rules = {});
 
 private:
     std::map<std::string, TerminalCaps> caps_;

@@ -16,6 +16,27 @@ namespace bench {
 namespace {
 
 constexpr std::uint32_t kInf = 0xFFFFFFFF;
+
+// The line pieces of the DEC line-drawing set, by their VT100 letter.
+constexpr std::pair<char, const char*> kLinePieces[] = {
+    {'j', "┘"}, {'k', "┐"}, {'l', "┌"}, {'m', "└"}, {'n', "┼"}, {'q', "─"},
+    {'t', "├"}, {'u', "┤"}, {'v', "┴"}, {'w', "┬"}, {'x', "│"},
+};
+
+// What to send for `glyph` while the line-drawing set is in: the byte
+// acsc gives its letter, an ASCII character the set leaves alone, or a
+// glyph outside ASCII as it is; empty when it cannot be printed there.
+std::string in_line_drawing(const std::string& glyph, const std::string& acsc) {
+    for (const auto& [letter, piece] : kLinePieces) {
+        if (glyph != piece) continue;
+        for (std::size_t i = 0; i + 1 < acsc.size(); i += 2) {
+            if (acsc[i] == letter) return std::string(1, acsc[i + 1]);
+        }
+    }
+    const auto first = static_cast<unsigned char>(glyph[0]);
+    if (first >= 0x80 || (first >= 0x20 && first <= 0x5E)) return glyph;
+    return {};
+}
 constexpr int kNever = CursorMoves::kImpossible;
 
 enum class Step : std::uint8_t {
@@ -35,7 +56,7 @@ enum class Step : std::uint8_t {
 // `row` or none), and the pen is `pen`.
 class Search {
 public:
-    Search(const Screen& target, const TerminalCaps& caps);
+    Search(const Screen& target, const TerminalCaps& caps, const BoundRules& rules);
     Painting run();
 
 private:
@@ -58,6 +79,13 @@ private:
         return {cell / cols_ - 1, cols_ - 1, caps_.auto_margins && caps_.wrap_pending};
     }
     bool matches(int pen, int cell) const;
+    // The bytes that print `cell` with `pen`, in its character set.
+    const std::string& glyph_bytes(int pen, int cell) const {
+        return line_[static_cast<std::size_t>(pen)]
+                   ? line_glyph_[static_cast<std::size_t>(cell)]
+                   : target_.cells[static_cast<std::size_t>(cell)].glyph;
+    }
+    std::string pen_change(int from, int to) const;
     // The first cell from `cell` on that the erases so far do not paint.
     int first_wrong(int cell, int screen, int row) const;
     const std::vector<std::pair<int, int>>& landings(int cell, int kind, int wrong);
@@ -75,7 +103,9 @@ private:
     PenChanges pen_changes_;
     int cols_, cells_;
     std::vector<Pen> pens_;
-    std::vector<int> backgrounds_;  // palette indexes; index nb_ in `row` means none
+    std::vector<bool> line_;               // per pen: in the line-drawing set
+    std::vector<std::string> line_glyph_;  // per cell: its bytes in that set
+    std::vector<int> backgrounds_;         // palette indexes; index nb_ in `row` means none
     std::size_t np_ = 0, nb_ = 0;
     int default_pen_ = 0;
     std::vector<std::uint32_t> pen_change_;     // np_ x np_
@@ -94,7 +124,7 @@ private:
     int end_pen_ = 0;
 };
 
-Search::Search(const Screen& target, const TerminalCaps& caps)
+Search::Search(const Screen& target, const TerminalCaps& caps, const BoundRules& rules)
     : target_(target),
       caps_(caps),
       moves_(caps, target.rows, target.cols),
@@ -123,18 +153,26 @@ Search::Search(const Screen& target, const TerminalCaps& caps)
             }
         }
     }
+    line_.assign(pens_.size(), false);
+    // Each pen once more in the line-drawing set.
+    if (rules.line_drawing && !caps.smacs.empty() && !caps.rmacs.empty()) {
+        const std::size_t plain = pens_.size();
+        for (std::size_t i = 0; i < plain; ++i) pens_.push_back(pens_[i]);
+        line_.resize(pens_.size(), true);
+    }
+    for (const Cell& c : target.cells) line_glyph_.push_back(in_line_drawing(c.glyph, caps.acsc));
     np_ = pens_.size();
     nb_ = backgrounds_.size();
     pen_change_.resize(np_ * np_);
     for (std::size_t a = 0; a < np_; ++a) {
         for (std::size_t b = 0; b < np_; ++b)
-            pen_change_[a * np_ + b] =
-                static_cast<std::uint32_t>(pen_changes_.bytes(pens_[a], pens_[b]).size());
+            pen_change_[a * np_ + b] = static_cast<std::uint32_t>(
+                pen_change(static_cast<int>(a), static_cast<int>(b)).size());
     }
     eraser_background_.assign(np_, -1);
     for (std::size_t i = 0; i < np_; ++i) {
         const Pen& p = pens_[i];
-        if (p == Pen{}) default_pen_ = static_cast<int>(i);
+        if (p == Pen{} && !line_[i]) default_pen_ = static_cast<int>(i);
         const int b =
             static_cast<int>(std::find(backgrounds_.begin(), backgrounds_.end(), p.background) -
                              backgrounds_.begin());
@@ -171,7 +209,7 @@ Search::Search(const Screen& target, const TerminalCaps& caps)
     erase_cells_.assign(static_cast<std::size_t>(cols_ + 1), kNever);
     for (int k = 1; k <= cols_; ++k) {
         const std::string tail = caps.repeat_tail(k);
-        if (k >= 2 && !tail.empty())
+        if (rules.repeat && k >= 2 && !tail.empty())
             repeat_[static_cast<std::size_t>(k)] = static_cast<int>(tail.size());
         const std::string ech = TerminalCaps::with(caps.ech, k);
         if (!ech.empty()) erase_cells_[static_cast<std::size_t>(k)] = static_cast<int>(ech.size());
@@ -180,8 +218,17 @@ Search::Search(const Screen& target, const TerminalCaps& caps)
     if (!caps.el.empty()) erase_row_ = static_cast<int>(caps.el.size());
 }
 
+std::string Search::pen_change(int from, int to) const {
+    const std::size_t a = static_cast<std::size_t>(from), b = static_cast<std::size_t>(to);
+    std::string out = pen_changes_.bytes(pens_[a], pens_[b]);
+    if (line_[a] != line_[b]) out += line_[b] ? caps_.smacs : caps_.rmacs;
+    return out;
+}
+
 bool Search::matches(int pen, int cell) const {
     const Cell& c = target_.cells[static_cast<std::size_t>(cell)];
+    if (line_[static_cast<std::size_t>(pen)] && line_glyph_[static_cast<std::size_t>(cell)].empty())
+        return false;
     const Pen& p = pens_[static_cast<std::size_t>(pen)];
     if (plain_blank(c)) return !p.reverse && p.background == c.background;
     return p == Pen{c.foreground, c.background, c.bold, c.reverse};
@@ -233,6 +280,10 @@ void Search::relax(std::size_t to, std::uint32_t cost, std::size_t from, Step st
 }
 
 void Search::finish(std::uint32_t cost, std::size_t from, Step step, int arg, int pen) {
+    // Back to the ordinary set at the end: text after the stream must read
+    // as text.
+    if (line_[static_cast<std::size_t>(pen)])
+        cost += static_cast<std::uint32_t>(caps_.rmacs.size());
     if (cost < end_cost_) {
         end_cost_ = cost;
         end_link_ = Link{static_cast<std::uint32_t>(from), step, static_cast<std::uint16_t>(arg)};
@@ -275,7 +326,6 @@ Painting Search::run() {
     for (int p = 0; p < cells_; ++p) {
         const int row_end = (p / cols_ + 1) * cols_;
         const Cell& here = target_.cells[static_cast<std::size_t>(p)];
-        const std::uint32_t glyph = static_cast<std::uint32_t>(here.glyph.size());
         for (int kind = 0; kind < 2; ++kind) {
             if (kind == 1 && (p % cols_ != 0 || p == 0)) continue;
             for (int pass = 0; pass < 3; ++pass) {
@@ -347,7 +397,8 @@ Painting Search::run() {
                             for (int x : cell_pens_[static_cast<std::size_t>(p)]) {
                                 enter(x);
                                 const std::uint32_t base =
-                                    entry[static_cast<std::size_t>(x)] + glyph;
+                                    entry[static_cast<std::size_t>(x)] +
+                                    static_cast<std::uint32_t>(glyph_bytes(x, p).size());
                                 const std::size_t from = entry_from[static_cast<std::size_t>(x)];
                                 int next = 0, next_kind = 0, next_row = 0;
                                 if (p + 1 == cells_) {
@@ -456,9 +507,8 @@ std::string Search::emit(std::size_t from, std::size_t to, Step step, int arg, i
     const int from_kind = static_cast<int>(s % 2);
     const int cell = static_cast<int>(s / 2);
     const int to_cell = to == kInf ? cells_ : static_cast<int>(to / np_ / (nb_ + 1) / nb_ / 2);
-    const std::string pen = pen_changes_.bytes(pens_[static_cast<std::size_t>(from_pen)],
-                                               pens_[static_cast<std::size_t>(to_pen)]);
-    const std::string& glyph = target_.cells[static_cast<std::size_t>(cell)].glyph;
+    const std::string pen = pen_change(from_pen, to_pen);
+    const std::string& glyph = glyph_bytes(to_pen, cell);
     auto move_on = [&](int from_cell, int kind) {
         if (to_cell >= cells_) return std::string();
         return moves_.bytes(cursor(from_cell, kind), to_cell / cols_, to_cell % cols_);
@@ -497,17 +547,19 @@ std::string Search::stream() const {
     std::string out;
     for (auto it = taken.rbegin(); it != taken.rend(); ++it)
         out += emit(it->from, it->to, it->step, it->arg, it->pen);
+    if (line_[static_cast<std::size_t>(end_pen_)]) out += caps_.rmacs;
     return out;
 }
 
 }  // namespace
 
-Painting fewest_bytes(const Screen& target, const TerminalCaps& caps) {
-    return Search(target, caps).run();
+Painting fewest_bytes(const Screen& target, const TerminalCaps& caps, const BoundRules& rules) {
+    return Search(target, caps, rules).run();
 }
 
-Painting proven_fewest_bytes(const Screen& target, const TerminalCaps& caps) {
-    Painting p = fewest_bytes(target, caps);
+Painting proven_fewest_bytes(const Screen& target, const TerminalCaps& caps,
+                             const BoundRules& rules) {
+    Painting p = fewest_bytes(target, caps, rules);
     const std::string difference =
         first_difference(target, replay(p.stream, target.rows, target.cols));
     if (!difference.empty()) {

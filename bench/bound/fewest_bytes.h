@@ -10,7 +10,14 @@
 // What a stream may do, each with the terminal's own terminfo string:
 //  - print a glyph (its UTF-8 bytes) with the current pen; in the last
 //    column with am and xenl the next glyph goes to the next row for free;
-//  - repeat the glyph just printed (rep), within its row;
+//  - repeat the glyph just printed (rep), within its row, where the rules
+//    allow it: after any glyph, or never;
+//  - where the rules allow the DEC line-drawing set: switch to it (smacs)
+//    and back (rmacs), and in it print a glyph the set has (acsc: one
+//    byte for ─, │, ┌ ...; it has no double lines), the ASCII characters
+//    it leaves alone (space to ^), or any glyph outside ASCII in UTF-8
+//    (the set only stands in for ASCII bytes); the stream ends in the
+//    ordinary set, so that text after it reads as text;
 //  - move the cursor (cup, home, hpa, vpa, cuf, cuf1, cub, cub1, cud, cud1,
 //    ind, cr, nel, ht, cbt), or overwrite the cells between with what they
 //    already show;
@@ -48,6 +55,12 @@
 
 namespace bench {
 
+// What a stream may use beyond glyphs, moves, erases and pen changes.
+struct BoundRules {
+    bool repeat = true;         // rep after any glyph, where the entry has it
+    bool line_drawing = false;  // the DEC line-drawing set, where the entry has it
+};
+
 struct Painting {
     std::size_t bytes = 0;
     std::string stream;  // exactly `bytes` long
@@ -55,11 +68,12 @@ struct Painting {
 
 // Throws std::runtime_error when the terminal cannot show `target` (a
 // colour or attribute it lacks, a glyph it cannot print in place).
-Painting fewest_bytes(const Screen& target, const TerminalCaps& caps);
+Painting fewest_bytes(const Screen& target, const TerminalCaps& caps, const BoundRules& rules = {});
 
 // The same, with the stream replayed on a fresh emulator and compared cell
 // by cell with `target`; a stream that does not paint it is a fault in the
 // search, and ends the program with the first cell that differs.
-Painting proven_fewest_bytes(const Screen& target, const TerminalCaps& caps);
+Painting proven_fewest_bytes(const Screen& target, const TerminalCaps& caps,
+                             const BoundRules& rules = {});
 
 }  // namespace bench

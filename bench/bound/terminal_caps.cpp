@@ -67,7 +67,8 @@ TerminalCaps TerminalCaps::from_terminfo(const std::string& term) {
         {"setaf", &TerminalCaps::setaf}, {"setab", &TerminalCaps::setab},
         {"op", &TerminalCaps::op},       {"bold", &TerminalCaps::bold},
         {"rev", &TerminalCaps::rev},     {"smso", &TerminalCaps::smso},
-        {"rmso", &TerminalCaps::rmso},
+        {"rmso", &TerminalCaps::rmso},   {"smacs", &TerminalCaps::smacs},
+        {"rmacs", &TerminalCaps::rmacs}, {"acsc", &TerminalCaps::acsc},
     };
     for (const Field& f : kFields) caps.*f.field = string_cap(f.cap);
     TERMINAL* ours = cur_term;

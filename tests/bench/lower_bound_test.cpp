@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "bench/bound/fewest_bytes.h"
 #include "bench/bound/replay.h"
@@ -27,8 +28,8 @@ Screen row_of(const std::string& text, int fg = -1, int bg = -1) {
 }
 
 // The search's answer, checked to paint the screen when replayed.
-Painting painted(const Screen& target, const TerminalCaps& caps) {
-    Painting p = fewest_bytes(target, caps);
+Painting painted(const Screen& target, const TerminalCaps& caps, const BoundRules& rules = {}) {
+    Painting p = fewest_bytes(target, caps, rules);
     EXPECT_EQ(p.stream.size(), p.bytes);
     EXPECT_EQ(first_difference(target, replay(p.stream, target.rows, target.cols)), "");
     return p;
@@ -91,6 +92,40 @@ TEST(FewestBytes, ARunOfOneGlyphIsRepeatedWhereTheTerminalCan) {
     TerminalCaps no_repeat = xterm();
     no_repeat.rep.clear();
     EXPECT_EQ(painted(line, no_repeat).bytes, 60u);
+}
+
+TEST(FewestBytes, TheRulesSayWhetherRepeatsAndTheLineDrawingSetMayBeUsed) {
+    // One row each; "─" is three bytes in UTF-8 and "q" in the DEC set.
+    struct Case {
+        const char* what;
+        std::vector<const char*> glyphs;
+        BoundRules rules;
+        const char* stream;
+    };
+    const std::vector<const char*> rule(20, "─");
+    const Case cases[] = {
+        {"a rule, repeated", rule, {true, false}, "─\x1b[19b"},
+        // In the set, out of it at the end: 3 + 20 + 3 bytes, not 60.
+        {"a rule in the DEC set", rule, {false, true}, "\x1b(0qqqqqqqqqqqqqqqqqqqq\x1b(B"},
+        // A repeat is shorter than a switch and back.
+        {"a rule, both allowed", rule, {true, true}, "─\x1b[19b"},
+        // Capitals read the same in the set ...
+        {"a capital between", {"─", "─", "A", "─", "─"}, {false, true}, "\x1b(0qqAqq\x1b(B"},
+        // ... small letters do not, and switching twice more costs more.
+        {"a small letter between", {"─", "─", "a", "─", "─"}, {false, true}, "──a──"},
+        // The set has no double lines.
+        {"a double rule", std::vector<const char*>(20, "═"), {false, true}, nullptr},
+    };
+    for (const Case& c : cases) {
+        Screen s(1, static_cast<int>(c.glyphs.size()));
+        for (std::size_t i = 0; i < c.glyphs.size(); ++i) s.cells[i].glyph = c.glyphs[i];
+        const Painting p = painted(s, xterm(), c.rules);
+        if (c.stream != nullptr) {
+            EXPECT_EQ(p.stream, c.stream) << c.what;
+        } else {
+            EXPECT_EQ(p.bytes, 60u) << c.what;
+        }
+    }
 }
 
 TEST(FewestBytes, WithoutBceAColouredBackgroundIsPrintedNotErased) {
