@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bytes_table.h"
 #include "documents_bench.h"
 #include "faults.h"
 #include "harness/cemenu_screens.h"
@@ -28,66 +29,38 @@
 #include "harness/scratch_folder.h"
 #include "harness/storms.h"
 #include "measure.h"
+#include "paired_timings.h"
+#include "runs.h"
 #include "screen_bounds.h"
 #include "writes.h"
 
 namespace {
 
+using bench::base_options;
+using bench::check;
 using bench::Clock;
 using bench::Figures;
+using bench::kPlainTerm;
+using bench::kTerm;
 using bench::ms_since;
+using bench::time_until;
 using cemenu::pty::PtyTerminal;
 namespace screens = cemenu::pty;
-
-constexpr const char* kTerm = "xterm-256color";
-// A terminal without rep, bce or ech: every cell printed or moved over.
-constexpr const char* kPlainTerm = "screen";
 
 struct Settings {
     int runs = 5;
     int idle_seconds = 5;
     int tries = 20;
+    int rounds = 31;
     std::string before;  // an earlier build of cemenu, measured beside this one
 };
 
-// What the runs share: the bounds worked out so far, a folder for logs,
-// and the bytes cemenu sent for its title (the floor sends them too).
+// What the runs share: the bounds worked out so far and a folder for logs.
 struct Bench {
     Settings settings;
     bench::ScreenBounds bounds;
     cemenu::harness::ScratchFolder scratch{"cemenu-bench"};
-    std::string title_bytes;
 };
-
-const std::vector<std::pair<std::string, std::string>> kEntries = {
-    {"A", "Tax Course Instructions"},
-    {"B", "New Tax Laws - Federal"},
-    {"C", "New Tax Laws - State"},
-    {"D", "Schedule A - Itemized Deductions"},
-    {"E", "Schedule B - Interest & Dividends"},
-    {"F", "Schedule C - Business Income"},
-    {"G", "Schedule D - Capital Gains & Losses"},
-    {"H", "Schedule 4562 - Depreciation"},
-    {"I", "View Tests"},
-    {"J", "Print Tests"},
-    {"Q", "Quit to DOS"},
-};
-
-cemenu::pty::Options base_options(std::vector<std::string> argv, const char* term = kTerm) {
-    cemenu::pty::Options o;
-    o.argv = std::move(argv);
-    o.folder = CEMENU_COURSE;
-    o.env["PATH"] = std::string(CEMENU_BENCH_STANDINS) + ":/usr/bin:/bin";
-    o.env["TERM"] = term;
-    return o;
-}
-
-// Milliseconds from `start` until `done` holds; -1 if it never does.
-double time_until(PtyTerminal& t, const std::function<bool()>& done, Clock::time_point start,
-                  int limit_ms = 5000) {
-    if (!t.wait_until(done, limit_ms)) return -1;
-    return ms_since(start);
-}
 
 // Sends `key` and returns the milliseconds until the first byte of the
 // program's answer.
@@ -108,56 +81,21 @@ void add_idle(Figures& f, PtyTerminal& t, int seconds) {
           static_cast<double>(after.voluntary_switches - before.voluntary_switches));
 }
 
-bool check(bool ok, const char* what, const PtyTerminal& t) {
-    if (ok) return true;
-    std::fprintf(stderr, "cemenu_bench: %s did not happen; the screen was:\n%s\n", what,
-                 t.screen_text().c_str());
-    return false;
-}
-
-bool check(double ms, const char* what, const PtyTerminal& t) {
-    return check(ms >= 0, what, t);
-}
-
-std::string sized(const char* screen, const char* what) {
-    return std::string(screen) + " " + what;
-}
-
-// The title's bytes and bound, then the main screen's; `f` gets them as
-// "first screen ..." and "menu screen ...", with `suffix` after.
-bool paint_figures(Bench& b, Figures& f, PtyTerminal& t, const char* term,
-                   const std::string& suffix, Clock::time_point start, double* title_ms,
-                   double* main_ms) {
-    const double shown = time_until(
-        t, [&] { return screens::title_shown(t); }, start);
-    if (!check(shown, "the title", t)) return false;
+// Through the title to the main screen.
+bool reach_main_screen(PtyTerminal& t) {
+    if (!check(t.wait_until([&] { return screens::title_shown(t); }), "the title", t)) return false;
     t.settle(100);
-    if (title_ms != nullptr) *title_ms = shown;
-    f.add("first screen bytes" + suffix, static_cast<double>(t.output_size()));
-    f.add("first screen fewest bytes" + suffix, static_cast<double>(b.bounds.of(t, term)));
-    if (b.title_bytes.empty() && suffix.empty()) b.title_bytes = t.output();
-
-    const std::size_t before = t.output_size();
-    const auto key_at = Clock::now();
     t.send(" ");
-    const double menu = time_until(
-        t, [&] { return screens::main_screen_whole(t); }, key_at);
-    if (!check(menu, "the main screen", t)) return false;
+    if (!check(t.wait_until([&] { return screens::main_screen_whole(t); }), "the main screen", t))
+        return false;
     t.settle(100);
-    if (main_ms != nullptr) *main_ms = menu;
-    f.add("menu screen bytes" + suffix, static_cast<double>(t.output_size() - before));
-    f.add("menu screen fewest bytes" + suffix, static_cast<double>(b.bounds.of(t, term)));
     return true;
 }
 
 bool run_cemenu(Bench& b, Figures& f, const std::string& binary) {
     const Settings& s = b.settings;
-    const auto start = Clock::now();
     PtyTerminal t(base_options({binary}));
-    double title_ms = 0, main_ms = 0;
-    if (!paint_figures(b, f, t, kTerm, "", start, &title_ms, &main_ms)) return false;
-    f.add("start to first screen (ms)", title_ms);
-    f.add("key to menu screen (ms)", main_ms);
+    if (!reach_main_screen(t)) return false;
     add_idle(f, t, s.idle_seconds);
 
     for (int i = 0; i < s.tries; ++i) {
@@ -237,44 +175,11 @@ bool count_cemenu_writes(Bench& b, Figures& f, const std::string& binary, const 
     return true;
 }
 
-bool run_floor(Bench& b, Figures& f) {
-    const std::string file = b.scratch.path() + "/title";
-    std::ofstream(file, std::ios::binary) << b.title_bytes;
-    const auto start = Clock::now();
-    PtyTerminal t(base_options({CEMENU_FLOOR, file}));
-    const double shown = time_until(
-        t, [&] { return screens::title_shown(t); }, start);
-    if (!check(shown, "the floor's title", t)) return false;
-    t.settle(50);
-    f.add("start to first screen (ms)", shown);
-    f.add("first screen bytes", static_cast<double>(t.output_size()));
-    return true;
-}
-
-std::vector<std::string> peer_argv(const std::string& program) {
-    std::vector<std::string> argv = {program, "--menu", "Menu", "19", "48", "11"};
-    for (const auto& [tag, item] : kEntries) {
-        argv.push_back(tag);
-        argv.push_back(item);
-    }
-    return argv;
-}
-
-bool peer_painted(const PtyTerminal& t) {
-    return t.screen_text().find("Quit to DOS") != std::string::npos;
-}
-
 bool run_peer(Bench& b, Figures& f, const std::string& path) {
     const Settings& s = b.settings;
-    const auto start = Clock::now();
-    PtyTerminal t(base_options(peer_argv(path)));
-    const double menu_ms = time_until(
-        t, [&] { return peer_painted(t); }, start);
-    if (!check(menu_ms, "the menu", t)) return false;
+    PtyTerminal t(base_options(bench::peer_argv(path)));
+    if (!check(t.wait_until([&] { return bench::peer_painted(t); }), "the menu", t)) return false;
     t.settle(100);
-    f.add("start to first screen (ms)", menu_ms);
-    f.add("first screen bytes", static_cast<double>(t.output_size()));
-    f.add("first screen fewest bytes", static_cast<double>(b.bounds.of(t, kTerm)));
     add_idle(f, t, s.idle_seconds);
     for (int i = 0; i < s.tries; ++i) {
         f.add("key answer (ms)", answer_ms(t, i % 2 ? screens::kUp : screens::kDown));
@@ -289,22 +194,13 @@ bool run_peer(Bench& b, Figures& f, const std::string& path) {
     return true;
 }
 
-// Once: the peer's first screen on the plain terminal, and its writes.
-bool peer_once(Bench& b, Figures& f, const std::string& path, const std::string& name) {
-    {
-        PtyTerminal t(base_options(peer_argv(path), kPlainTerm));
-        if (!check(t.wait_until([&] { return peer_painted(t); }), "the plain menu", t))
-            return false;
-        t.settle(100);
-        f.add(std::string("first screen bytes, TERM=") + kPlainTerm,
-              static_cast<double>(t.output_size()));
-        f.add(std::string("first screen fewest bytes, TERM=") + kPlainTerm,
-              static_cast<double>(b.bounds.of(t, kPlainTerm)));
-    }
+// Once, under strace: the peer's writes for its first screen.
+bool count_peer_writes(Bench& b, Figures& f, const std::string& path, const std::string& name) {
     if (bench::strace_path().empty()) return true;
     const std::string log = b.scratch.path() + "/" + name + ".strace";
-    PtyTerminal t(base_options(bench::traced(peer_argv(path), log)));
-    if (!check(t.wait_until([&] { return peer_painted(t); }), "the traced menu", t)) return false;
+    PtyTerminal t(base_options(bench::traced(bench::peer_argv(path), log)));
+    if (!check(t.wait_until([&] { return bench::peer_painted(t); }), "the traced menu", t))
+        return false;
     t.settle(100);
     f.add("first screen writes", bench::writes_logged(log));
     return true;
@@ -319,56 +215,11 @@ bool run_raw_echo(Figures& f, const Settings& s) {
     return true;
 }
 
-std::string find_program(const char* name) {
-    for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
-        const std::string path = std::string(dir) + "/" + name;
-        if (access(path.c_str(), X_OK) == 0) return path;
-    }
-    return {};
-}
-
-// Ratios of medians: bytes to the fewest, start-up to the floor's.
-void add_ratios(std::map<std::string, Figures>& figures, const std::vector<std::string>& programs) {
-    const std::string plain = std::string(", TERM=") + kPlainTerm;
-    for (const std::string& p : programs) {
-        Figures& f = figures[p];
-        for (const char* screen : {"first screen", "menu screen"}) {
-            for (const std::string& suffix : {std::string(), plain}) {
-                const std::string bytes = sized(screen, "bytes") + suffix;
-                const std::string fewest = sized(screen, "fewest bytes") + suffix;
-                if (f.has(bytes) && f.has(fewest))
-                    f.add(sized(screen, "bytes / fewest") + suffix,
-                          f.median(bytes) / f.median(fewest));
-            }
-        }
-        const Figures& floor = figures["floor"];
-        const char* start = "start to first screen (ms)";
-        if (p != "floor" && f.has(start) && floor.has(start))
-            f.add("start to first screen / floor", f.median(start) / floor.median(start));
-    }
-}
-
 void print_table(std::map<std::string, Figures>& figures,
                  const std::vector<std::string>& programs) {
-    const std::string plain = std::string(", TERM=") + kPlainTerm;
     std::vector<std::string> rows = {
-        "start to first screen (ms)",
-        "start to first screen / floor",
-        "first screen bytes",
-        "first screen fewest bytes",
-        "first screen bytes / fewest",
         "first screen writes",
-        "key to menu screen (ms)",
-        "menu screen bytes",
-        "menu screen fewest bytes",
-        "menu screen bytes / fewest",
         "menu screen writes",
-        "first screen bytes" + plain,
-        "first screen fewest bytes" + plain,
-        "first screen bytes / fewest" + plain,
-        "menu screen bytes" + plain,
-        "menu screen fewest bytes" + plain,
-        "menu screen bytes / fewest" + plain,
         "writes for 10,000 unwanted keys",
         "idle CPU (ms)",
         "idle wake-ups",
@@ -419,10 +270,12 @@ void print_json(std::map<std::string, Figures>& figures, const std::vector<std::
 }
 
 constexpr const char* kUsage =
-    "usage: cemenu_bench [--runs N] [--idle SECONDS] [--tries N] [--before PROGRAM]\n"
+    "usage: cemenu_bench [--rounds N] [--runs N] [--idle SECONDS] [--tries N] [--before PROGRAM]\n"
     "       cemenu_bench --faults      the fault cases\n"
     "       cemenu_bench --documents   documents of any size and kind\n"
-    "--before PROGRAM measures an earlier build of cemenu beside this one.\n";
+    "--rounds N: rounds of the paired timings (31; at least 15).\n"
+    "--runs, --idle, --tries: runs of the other figures (5), seconds idle (5), keys a run (20).\n"
+    "--before PROGRAM measures an earlier build of cemenu beside this one in the other figures.\n";
 
 // Reads the options into `s`; false, with a message, for one it does not know.
 bool read_options(int argc, char** argv, Settings& s) {
@@ -442,7 +295,10 @@ bool read_options(int argc, char** argv, Settings& s) {
             continue;
         }
         const int number = std::atoi(value);
-        if (name == "--runs") {
+        if (name == "--rounds") {
+            // A median of fewer paired rounds says little.
+            s.rounds = std::max(15, number);
+        } else if (name == "--runs") {
             s.runs = std::max(1, number);
         } else if (name == "--idle") {
             s.idle_seconds = std::max(1, number);
@@ -467,12 +323,6 @@ bool measure_cemenu(Bench& b, std::map<std::string, Figures>& figures, const std
     for (int run = 0; run < b.settings.runs; ++run) {
         if (!run_cemenu(b, f, binary)) return false;
     }
-    {
-        PtyTerminal t(base_options({binary}, kPlainTerm));
-        if (!paint_figures(b, f, t, kPlainTerm, std::string(", TERM=") + kPlainTerm, Clock::now(),
-                           nullptr, nullptr))
-            return false;
-    }
     if (bench::strace_path().empty()) return true;
     return count_cemenu_writes(b, f, binary, name == "cemenu" ? "cemenu" : "before");
 }
@@ -486,22 +336,45 @@ int main(int argc, char** argv) {
     Settings& s = b.settings;
     if (!read_options(argc, argv, s)) return 2;
 
+    std::printf(
+        "In a pseudo-terminal with libvterm on its far side, 80x25, LANG=C.UTF-8, TERM=%s\n"
+        "unless a row says otherwise; the terminal answers a cursor-position request at once.\n\n",
+        kTerm);
+    std::printf(
+        "Bytes a screen. cemenu and curses (an ncursesw program that draws cemenu's screens,\n"
+        "cell for cell) on the same screens; dialog and whiptail on their own menu of the same\n"
+        "entries. Terminals: \"draws REP\" honours REP; \"drops REP\" ignores it (what mosh,\n"
+        "tmux or screen across ssh do) and answers truly where the cursor is; TERM=screen has no\n"
+        "REP and no background colour erase. Fewest: the exact least bytes that paint the\n"
+        "screen as it should show, from a cleared screen, with that terminal's own capabilities\n"
+        "under the row's rules, proven by replaying the stream; glyphs in UTF-8, the DEC\n"
+        "line-drawing set not used; \"w. DEC\": the same rules with the DEC set allowed too.\n"
+        "Exact: the screen shows as it should, cell for cell (ref: it is what \"should\" is).\n\n");
+    std::string title;
+    if (!bench::run_bytes_table(b.bounds, title)) return 1;
+
+    const std::string floor_screen = b.scratch.path() + "/title";
+    std::ofstream(floor_screen, std::ios::binary) << title;
+    std::printf(
+        "\nTimings in interleaved rounds: cemenu, then B, then cemenu again, %d rounds; each\n"
+        "round's ratio is the mean of cemenu's two runs over B's run; medians, and the lowest\n"
+        "and highest ratio. Start: from fork() to the first screen shown in full. The floor\n"
+        "does what any program must before its first screen (the locale's character set,\n"
+        "setupterm with terminfo linked as cemenu links it, the tty's raw mode) and writes\n"
+        "cemenu's title bytes in one write(); it is linked with the C library shared, as a\n"
+        "Debian program must be. Keys: to the screen showing the whole answer.\n\n",
+        s.rounds);
+    if (!bench::run_paired_timings(s.rounds, floor_screen)) return 1;
+
     std::vector<std::string> programs = {"cemenu"};
     std::map<std::string, Figures> figures;
-    // This build first: the floor writes its title bytes.
     if (!measure_cemenu(b, figures, "cemenu", CEMENU_BINARY)) return 1;
     if (!s.before.empty()) {
         programs.push_back("cemenu before");
         if (!measure_cemenu(b, figures, "cemenu before", s.before)) return 1;
     }
-    if (bench::strace_path().empty())
-        std::printf("strace is not installed: no write counts (Debian package strace)\n");
-    programs.push_back("floor");
-    for (int run = 0; run < s.runs; ++run) {
-        if (!run_floor(b, figures["floor"])) return 1;
-    }
     for (const char* peer : {"dialog", "whiptail"}) {
-        const std::string path = find_program(peer);
+        const std::string path = bench::find_program(peer);
         if (path.empty()) {
             std::printf("%s is not installed: no figures for it (Debian package %s)\n", peer, peer);
             continue;
@@ -510,24 +383,16 @@ int main(int argc, char** argv) {
         for (int run = 0; run < s.runs; ++run) {
             if (!run_peer(b, figures[peer], path)) return 1;
         }
-        if (!peer_once(b, figures[peer], path, peer)) return 1;
+        if (!count_peer_writes(b, figures[peer], path, peer)) return 1;
     }
     if (run_raw_echo(figures["raw echo"], s)) programs.push_back("raw echo");
-    add_ratios(figures, programs);
-
+    if (bench::strace_path().empty())
+        std::printf("strace is not installed: no write counts (Debian package strace)\n");
     std::printf(
-        "In a pseudo-terminal, 80x25, TERM=%s, LANG=C.UTF-8; %d runs, %d s idle, %d key tries a "
-        "run.\n",
-        kTerm, s.runs, s.idle_seconds, s.tries);
-    std::printf(
-        "cemenu's first screen is its title, its menu screen the main screen; the peers'\n"
-        "first screen is their menu. Fewest bytes: the exact least a stream of the terminal's\n"
-        "own capabilities can paint the shown screen with, from a cleared screen (proven by\n"
-        "replaying it). The floor writes cemenu's title bytes in one write() after setlocale\n"
-        "and setupterm. TERM=%s: a terminal without rep, bce or ech. Writes: write() calls,\n"
-        "counted once under strace. Key answer: letter to echo (cemenu), cursor key (peers),\n"
-        "byte echoed (raw echo); time to the first byte of the answer.\n\n",
-        kPlainTerm);
+        "\nOther figures, min / median of %d runs, %d s idle, %d key tries a run. Writes:\n"
+        "write() calls, counted once under strace. Key answer: letter to the first byte of\n"
+        "the echo (cemenu), cursor key (dialog, whiptail), byte echoed (raw echo).\n\n",
+        s.runs, s.idle_seconds, s.tries);
     print_table(figures, programs);
     print_json(figures, programs);
     return 0;

@@ -6,12 +6,14 @@
 // other entry paints the main screen again (no document is shown).
 //
 // usage: cemenu_curses
+//
+// Written as C would be (no C++ library), so that it starts as such a
+// program starts.
 #include <curses.h>
 
 #include <clocale>
-#include <cstring>
+#include <cstdio>
 #include <ctime>
-#include <string>
 
 namespace {
 
@@ -89,12 +91,12 @@ void title() {
     getch();
 }
 
-std::string clock_text(const char* format) {
+void put_clock(int row, int col, const char* format) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     char text[16];
-    return std::string(text, std::strftime(text, sizeof text, format, &local));
+    if (std::strftime(text, sizeof text, format, &local) > 0) put(row, col, text);
 }
 
 // The layout cemenu works out from its entries, for these eleven.
@@ -110,15 +112,16 @@ void main_screen() {
     mvhline(0, 0, ' ', COLS);
     mvhline(1, 0, ' ', COLS);
     mvhline(22, 0, ' ', COLS);
-    put(2, 70, clock_text("%m/%d/%Y").c_str());
-    put(2, 2, clock_text("%H:%M:%S").c_str());
+    put_clock(2, 70, "%m/%d/%Y");
+    put_clock(2, 2, "%H:%M:%S");
     put(23, 23, "ONLY TAKE 1 OF THE 3 TESTS TO PASS!");
     put(2, 27, "VEL-DOR CE  - 1995 Version 3.0");
     attrset(COLOR_PAIR(kOnWhite));
     frame(kLeft, kRight, 3, kCount + 10);
     for (int i = 0; i < kCount; ++i) {
-        const std::string line = std::string(1, kEntries[i][0]) + ")" + (kEntries[i] + 1);
-        put(i + 7, kTextCol, line.c_str());
+        char line[64];
+        std::snprintf(line, sizeof line, "%c)%s", kEntries[i][0], kEntries[i] + 1);
+        put(i + 7, kTextCol, line);
     }
     put(4, 38, "Menu");
     mvhline_set(4, kTextCol - 1, WACS_HLINE, 40);

@@ -13,9 +13,23 @@ Screen screen_of(const cemenu::pty::PtyTerminal& t) {
     return s;
 }
 
+Screen without_clock(Screen s) {
+    for (int col = 0; col < s.cols && s.rows > 1; ++col) {
+        Cell& c = s.at(1, col);
+        if ((col < 10 || col >= 69) && c.glyph.size() == 1 && c.glyph[0] >= '0' &&
+            c.glyph[0] <= '9')
+            c.glyph = "0";
+    }
+    return s;
+}
+
 std::size_t ScreenBounds::of(const cemenu::pty::PtyTerminal& t, const std::string& term,
                              const BoundRules& rules) {
-    const Screen screen = screen_of(t);
+    return of(screen_of(t), term, rules);
+}
+
+std::size_t ScreenBounds::of(const Screen& screen, const std::string& term,
+                             const BoundRules& rules) {
     std::string key =
         term + (rules.repeat ? " rep" : "") + (rules.line_drawing ? " dec" : "") + "\n";
     for (const Cell& c : screen.cells) {

@@ -14,12 +14,17 @@ namespace bench {
 // The screen the emulator shows now.
 Screen screen_of(const cemenu::pty::PtyTerminal& t);
 
+// `s` with the digits of cemenu's clock (row 2, columns 2-9 and 70-79)
+// made alike: two runs read the clock a moment apart.
+Screen without_clock(Screen s);
+
 class ScreenBounds {
 public:
     // The proven fewest bytes for what `t` shows, on terminal `term`,
     // under `rules`.
     std::size_t of(const cemenu::pty::PtyTerminal& t, const std::string& term,
                    const BoundRules& rules = {});
+    std::size_t of(const Screen& screen, const std::string& term, const BoundRules& rules = {});
 
 private:
     std::map<std::string, TerminalCaps> caps_;

@@ -490,6 +490,8 @@ Painting Search::run() {
     Painting out;
     out.bytes = end_cost_;
     out.stream = stream();
+    if (!caps_.smacs.empty() && out.stream.find(caps_.smacs) != std::string::npos)
+        out.setup = caps_.enacs;
     if (out.stream.size() != out.bytes) {
         std::fprintf(stderr, "fewest_bytes: priced %zu bytes, wrote %zu\n", out.bytes,
                      out.stream.size());
@@ -561,7 +563,7 @@ Painting proven_fewest_bytes(const Screen& target, const TerminalCaps& caps,
                              const BoundRules& rules) {
     Painting p = fewest_bytes(target, caps, rules);
     const std::string difference =
-        first_difference(target, replay(p.stream, target.rows, target.cols));
+        first_difference(target, replay(p.setup + p.stream, target.rows, target.cols));
     if (!difference.empty()) {
         std::fprintf(stderr,
                      "fewest_bytes: the %zu-byte stream priced for %s does not paint the "

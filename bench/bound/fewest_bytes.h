@@ -17,7 +17,8 @@
 //    byte for ─, │, ┌ ...; it has no double lines), the ASCII characters
 //    it leaves alone (space to ^), or any glyph outside ASCII in UTF-8
 //    (the set only stands in for ASCII bytes); the stream ends in the
-//    ordinary set, so that text after it reads as text;
+//    ordinary set, so that text after it reads as text; enacs, where the
+//    entry needs it to make the set ready, is setting up, not counted;
 //  - move the cursor (cup, home, hpa, vpa, cuf, cuf1, cub, cub1, cud, cud1,
 //    ind, cr, nel, ht, cbt), or overwrite the cells between with what they
 //    already show;
@@ -64,6 +65,7 @@ struct BoundRules {
 struct Painting {
     std::size_t bytes = 0;
     std::string stream;  // exactly `bytes` long
+    std::string setup;   // sent before it, not counted (enacs)
 };
 
 // Throws std::runtime_error when the terminal cannot show `target` (a

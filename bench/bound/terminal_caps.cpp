@@ -69,6 +69,7 @@ TerminalCaps TerminalCaps::from_terminfo(const std::string& term) {
         {"rev", &TerminalCaps::rev},     {"smso", &TerminalCaps::smso},
         {"rmso", &TerminalCaps::rmso},   {"smacs", &TerminalCaps::smacs},
         {"rmacs", &TerminalCaps::rmacs}, {"acsc", &TerminalCaps::acsc},
+        {"enacs", &TerminalCaps::enacs},
     };
     for (const Field& f : kFields) caps.*f.field = string_cap(f.cap);
     TERMINAL* ours = cur_term;

@@ -20,9 +20,10 @@ struct TerminalCaps {
     std::string cup, home, hpa, vpa, cuf, cuf1, cub, cub1, cud, cud1, ind, nel, cr, ht, cbt;
     std::string rep, ech, el, ed;
     std::string sgr0, setaf, setab, op, bold, rev, smso, rmso;
-    // The DEC line-drawing set: into it, out of it, and acsc's pairs of
-    // VT100 letter and the byte this terminal takes for it.
-    std::string smacs, rmacs, acsc;
+    // The DEC line-drawing set: into it, out of it, acsc's pairs of VT100
+    // letter and the byte this terminal takes for it, and what makes the
+    // set ready where smacs only shifts to it (enacs).
+    std::string smacs, rmacs, acsc, enacs;
 
     // Reads the entry of `term`; throws std::runtime_error if there is none.
     static TerminalCaps from_terminfo(const std::string& term);

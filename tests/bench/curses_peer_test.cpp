@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <functional>
 #include <string>
 
@@ -22,19 +21,6 @@ cemenu::pty::Options options(const char* program, const std::string& term) {
     return o;
 }
 
-// The screen with the clock's digits made alike: the two programs read
-// the clock a moment apart.
-Screen without_clock(const PtyTerminal& t) {
-    Screen s = screen_of(t);
-    for (int col = 0; col < s.cols; ++col) {
-        Cell& c = s.at(1, col);
-        if ((col < 10 || col >= 69) && c.glyph.size() == 1 &&
-            std::isdigit(static_cast<unsigned char>(c.glyph[0])))
-            c.glyph = "0";
-    }
-    return s;
-}
-
 // cemenu and the peer, each in its own emulator, taken through the same
 // keys; after each step both must show the same cells, cursor and bells.
 class SideBySide {
@@ -51,7 +37,10 @@ public:
                 << t->screen_text();
             t->settle(50);
         }
-        EXPECT_EQ(first_difference(without_clock(cemenu_), without_clock(peer_)), "") << what;
+        EXPECT_EQ(
+            first_difference(without_clock(screen_of(cemenu_)), without_clock(screen_of(peer_))),
+            "")
+            << what;
         EXPECT_EQ(peer_.cursor_row(), cemenu_.cursor_row()) << what;
         EXPECT_EQ(peer_.cursor_col(), cemenu_.cursor_col()) << what;
         EXPECT_EQ(peer_.cursor_visible(), cemenu_.cursor_visible()) << what;

@@ -31,7 +31,7 @@ Screen row_of(const std::string& text, int fg = -1, int bg = -1) {
 Painting painted(const Screen& target, const TerminalCaps& caps, const BoundRules& rules = {}) {
     Painting p = fewest_bytes(target, caps, rules);
     EXPECT_EQ(p.stream.size(), p.bytes);
-    EXPECT_EQ(first_difference(target, replay(p.stream, target.rows, target.cols)), "");
+    EXPECT_EQ(first_difference(target, replay(p.setup + p.stream, target.rows, target.cols)), "");
     return p;
 }
 

@@ -1,0 +1,134 @@
+#include "bytes_table.h"
+
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "bench/bound/replay.h"
+#include "harness/cemenu_screens.h"
+#include "runs.h"
+
+namespace bench {
+namespace {
+
+using cemenu::pty::PtyTerminal;
+namespace screens = cemenu::pty;
+
+// A terminal as the programs meet it, and the bound it holds them to.
+struct TerminalCase {
+    const char* name;
+    const char* term;
+    bool drops_rep;  // ignores REP; answers a cursor-position request truly
+    BoundRules rules;
+    const char* rules_text;
+};
+
+const TerminalCase kCases[] = {
+    {"draws REP", kTerm, false, {true, false}, "REP after any glyph"},
+    {"drops REP", kTerm, true, {false, false}, "no REP"},
+    {"TERM=screen", kPlainTerm, false, {true, false}, "its entry (it has no REP)"},
+};
+
+// The harness's terminal that drops REP, where it has one.
+bool drop_rep(cemenu::pty::Options&) {
+    return false;
+}
+
+struct Shown {
+    std::size_t bytes = 0;
+    Screen screen;
+};
+
+// A program's screens on one terminal: its first, and for cemenu's
+// screens the main screen after a key. What does not show as it should
+// is kept as it shows, for the table to say so.
+std::vector<Shown> screens_of(const std::vector<std::string>& argv, const TerminalCase& c,
+                              bool title_screens, std::string* first_bytes) {
+    cemenu::pty::Options options = base_options(argv, c.term);
+    if (c.drops_rep && !drop_rep(options)) return {};
+    PtyTerminal t(options);
+    std::vector<Shown> out;
+    t.wait_until([&] { return title_screens ? screens::title_shown(t) : peer_painted(t); }, 3000);
+    t.settle(150);
+    out.push_back({t.output_size(), screen_of(t)});
+    if (first_bytes != nullptr) *first_bytes = t.output();
+    if (!title_screens) return out;
+    const std::size_t before = t.output_size();
+    t.send(" ");
+    t.wait_until([&] { return screens::main_screen_whole(t); }, 3000);
+    t.settle(150);
+    out.push_back({t.output_size() - before, screen_of(t)});
+    return out;
+}
+
+// `meant`: what the screen should show on this terminal; none where
+// `shown` is that screen itself.
+void print_row(const char* program, const char* screen, const TerminalCase& c, const Shown& shown,
+               const Screen* meant, ScreenBounds& bounds) {
+    const Screen& should = meant != nullptr ? *meant : shown.screen;
+    const std::size_t fewest = bounds.of(should, c.term, c.rules);
+    BoundRules with_dec = c.rules;
+    with_dec.line_drawing = true;
+    const std::size_t fewest_dec = bounds.of(should, c.term, with_dec);
+    const std::string difference =
+        meant != nullptr ? first_difference(without_clock(*meant), without_clock(shown.screen))
+                         : std::string();
+    std::printf("| %-8s | %-11s | %-11s | %6zu | %-24s | %6zu | %5.2f | %6zu | %-5s |\n", program,
+                screen, c.name, shown.bytes, c.rules_text, fewest,
+                static_cast<double>(shown.bytes) / static_cast<double>(fewest), fewest_dec,
+                meant == nullptr     ? "ref"
+                : difference.empty() ? "yes"
+                                     : "no");
+    if (!difference.empty()) std::printf("|   %s\n", difference.c_str());
+}
+
+}  // namespace
+
+bool run_bytes_table(ScreenBounds& bounds, std::string& cemenu_title) {
+    std::printf(
+        "| program  | screen      | terminal    |  bytes | fewest under the rules   | fewest | "
+        "ratio "
+        "| w. DEC | exact |\n"
+        "|----------|-------------|-------------|--------|--------------------------|--------|----"
+        "---|--------|-------|\n");
+    struct Program {
+        const char* name;
+        std::vector<std::string> argv;
+        bool title_screens;
+    };
+    std::vector<Program> programs = {{"cemenu", {CEMENU_BINARY}, true},
+                                     {"curses", {CEMENU_CURSES}, true}};
+    for (const char* peer : {"dialog", "whiptail"}) {
+        const std::string path = find_program(peer);
+        if (!path.empty()) programs.push_back({peer, peer_argv(path), false});
+    }
+    // What each screen should show on a TERM: cemenu's (for the peer on its
+    // screens) or the program's own, where the terminal draws everything.
+    std::map<std::string, std::vector<Shown>> cemenus;
+    for (const Program& p : programs) {
+        std::map<std::string, std::vector<Shown>> own;
+        for (const TerminalCase& c : kCases) {
+            const bool is_cemenu = &p == &programs.front();
+            const bool reference = !c.drops_rep && (is_cemenu || !p.title_screens);
+            std::string* title =
+                is_cemenu && reference && std::string(c.term) == kTerm ? &cemenu_title : nullptr;
+            const std::vector<Shown> shown = screens_of(p.argv, c, p.title_screens, title);
+            if (shown.empty()) {
+                std::printf("| %-8s | %-11s | %-11s | the harness cannot drop REP\n", p.name, "-",
+                            c.name);
+                continue;
+            }
+            auto& meant = p.title_screens ? cemenus : own;
+            if (reference) meant[c.term] = shown;
+            const auto found = meant.find(c.term);
+            if (found == meant.end() || found->second.size() != shown.size()) return false;
+            const char* names[] = {p.title_screens ? "title" : "own menu", "main screen"};
+            for (std::size_t i = 0; i < shown.size(); ++i)
+                print_row(p.name, names[i], c, shown[i],
+                          reference ? nullptr : &found->second[i].screen, bounds);
+        }
+    }
+    return !cemenu_title.empty();
+}
+
+}  // namespace bench

@@ -1,0 +1,16 @@
+// Bytes a screen: cemenu and the curses peer on the same screens, dialog
+// and whiptail on their own menu, on each kind of terminal, against the
+// fewest bytes under the rules that terminal allows; prints the table.
+#pragma once
+
+#include <string>
+
+#include "screen_bounds.h"
+
+namespace bench {
+
+// False if a run went wrong. `cemenu_title` gets the bytes cemenu sent
+// for its title on a terminal that answers and draws REP.
+bool run_bytes_table(ScreenBounds& bounds, std::string& cemenu_title);
+
+}  // namespace bench

@@ -1,0 +1,74 @@
+#include "runs.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <utility>
+
+namespace bench {
+namespace {
+
+const std::vector<std::pair<std::string, std::string>> kEntries = {
+    {"A", "Tax Course Instructions"},
+    {"B", "New Tax Laws - Federal"},
+    {"C", "New Tax Laws - State"},
+    {"D", "Schedule A - Itemized Deductions"},
+    {"E", "Schedule B - Interest & Dividends"},
+    {"F", "Schedule C - Business Income"},
+    {"G", "Schedule D - Capital Gains & Losses"},
+    {"H", "Schedule 4562 - Depreciation"},
+    {"I", "View Tests"},
+    {"J", "Print Tests"},
+    {"Q", "Quit to DOS"},
+};
+
+}  // namespace
+
+cemenu::pty::Options base_options(std::vector<std::string> argv, const char* term) {
+    cemenu::pty::Options o;
+    o.argv = std::move(argv);
+    o.folder = CEMENU_COURSE;
+    o.env["PATH"] = std::string(CEMENU_BENCH_STANDINS) + ":/usr/bin:/bin";
+    o.env["TERM"] = term;
+    return o;
+}
+
+double time_until(cemenu::pty::PtyTerminal& t, const std::function<bool()>& done,
+                  Clock::time_point start, int limit_ms) {
+    if (!t.wait_until(done, limit_ms)) return -1;
+    return ms_since(start);
+}
+
+bool check(bool ok, const char* what, const cemenu::pty::PtyTerminal& t) {
+    if (ok) return true;
+    std::fprintf(stderr, "cemenu_bench: %s did not happen; the screen was:\n%s\n", what,
+                 t.screen_text().c_str());
+    return false;
+}
+
+bool check(double ms, const char* what, const cemenu::pty::PtyTerminal& t) {
+    return check(ms >= 0, what, t);
+}
+
+std::vector<std::string> peer_argv(const std::string& program) {
+    std::vector<std::string> argv = {program, "--menu", "Menu", "19", "48", "11"};
+    for (const auto& [tag, item] : kEntries) {
+        argv.push_back(tag);
+        argv.push_back(item);
+    }
+    return argv;
+}
+
+bool peer_painted(const cemenu::pty::PtyTerminal& t) {
+    return t.screen_text().find("Quit to DOS") != std::string::npos;
+}
+
+std::string find_program(const char* name) {
+    for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
+        const std::string path = std::string(dir) + "/" + name;
+        if (access(path.c_str(), X_OK) == 0) return path;
+    }
+    return {};
+}
+
+}  // namespace bench

@@ -1,0 +1,36 @@
+// What the benchmark's runs share: how each program is started in the
+// pseudo-terminal, and waiting for what it shows.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "harness/pty_terminal.h"
+#include "measure.h"
+
+namespace bench {
+
+inline constexpr const char* kTerm = "xterm-256color";
+// A terminal without rep, bce or ech: every cell printed or moved over.
+inline constexpr const char* kPlainTerm = "screen";
+
+cemenu::pty::Options base_options(std::vector<std::string> argv, const char* term = kTerm);
+
+// Milliseconds from `start` until `done` holds; -1 if it never does.
+double time_until(cemenu::pty::PtyTerminal& t, const std::function<bool()>& done,
+                  Clock::time_point start, int limit_ms = 5000);
+
+// False, with the screen on standard error, when `ok` is; `what` says
+// what did not happen.
+bool check(bool ok, const char* what, const cemenu::pty::PtyTerminal& t);
+bool check(double ms, const char* what, const cemenu::pty::PtyTerminal& t);
+
+// dialog and whiptail on their own menu of cemenu's eleven entries.
+std::vector<std::string> peer_argv(const std::string& program);
+bool peer_painted(const cemenu::pty::PtyTerminal& t);
+
+// The program in the usual folders; empty when it is not installed.
+std::string find_program(const char* name);
+
+}  // namespace bench
