@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "terminal/terminal_quirks.h"
+
 namespace cemenu {
 namespace {
 
@@ -101,6 +103,7 @@ std::optional<Capabilities> capabilities_of(const std::string& term) {
     int error = 0;
     if (setupterm(term.c_str(), -1, &error) != 0) return std::nullopt;
     Capabilities capabilities = capabilities_of_current_terminal();
+    capabilities.quirks = decide_quirks(capabilities, FarEnd{});
     del_curterm(cur_term);
     set_curterm(before);
     return capabilities;
@@ -135,6 +138,7 @@ Capabilities plain_ansi_capabilities() {
     c.cuu = "\x1b[%p1%dA";
     c.setaf = "\x1b[3%p1%dm";
     c.setab = "\x1b[4%p1%dm";
+    c.quirks = decide_quirks(c, FarEnd{});
     return c;
 }
 

@@ -15,20 +15,20 @@ namespace cemenu {
 // answers. The entry says what its namesake does; the terminal that draws
 // may be another (a multiplexer, mosh, a forced TERM).
 struct Quirks {
-    bool rep = false;             // rep used: the terminal showed it repeats any glyph
-    bool bce = false;             // erasing fills with the current background
-    int colours = 0;              // colours used: 0 draws in bold and reverse only
-    bool reset_charset = false;   // ESC ( B after another program: sgr0 leaves G0 alone
-    bool title_stack = false;     // the terminal keeps a stack of window titles
-    bool ask_terminal = false;    // an answer at start could change one of the above
+    bool rep = false;            // rep used: the terminal showed it repeats any glyph
+    bool bce = false;            // erasing fills with the current background
+    int colours = 0;             // colours used: 0 draws in bold and reverse only
+    bool reset_charset = false;  // ESC ( B after another program: sgr0 leaves G0 alone
+    bool title_stack = false;    // the terminal keeps a stack of window titles
+    bool ask_terminal = false;   // an answer at start could change one of the above
 };
 
 struct Capabilities {
     int colours = 0;
-    bool bce = false;   // erasing fills with the current background
-    bool am = false;    // writing the last column wraps
-    bool xenl = false;  // ...only when the next character comes
-    bool xt = false;    // an xterm: keeps a stack of window titles
+    bool bce = false;       // erasing fills with the current background
+    bool am = false;        // writing the last column wraps
+    bool xenl = false;      // ...only when the next character comes
+    bool xt = false;        // an xterm: keeps a stack of window titles
     bool built_in = false;  // not from terminfo: the plain ANSI description
     Quirks quirks;
 
@@ -46,7 +46,8 @@ struct Capabilities {
 // The capabilities of the terminal set up with setupterm.
 Capabilities capabilities_of_current_terminal();
 // Those of a terminal type by name, without a terminal (for tests and
-// tools); nothing when the type is unknown.
+// tools), quirks as for a terminal that answered nothing; nothing when
+// the type is unknown.
 std::optional<Capabilities> capabilities_of(const std::string& term);
 // What every ANSI terminal honours, for a TERM terminfo does not know:
 // cursor addressing, the 8 colours with bold, erasing; no rep, no bce.
