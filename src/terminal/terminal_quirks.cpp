@@ -39,8 +39,8 @@ FarEnd far_end_from_environment() {
 }
 
 Quirks decide_quirks(const Capabilities& entry, const FarEnd& far_end) {
-    const bool screen = far_end.in_screen || far_end.device_type == kScreenDevice;
-    const bool tmux = far_end.in_tmux || far_end.device_type == kTmuxDevice;
+    const bool screen = far_end.in_screen || far_end.device_kind == kScreenDevice;
+    const bool tmux = far_end.in_tmux || far_end.device_kind == kTmuxDevice;
     Quirks q;
     // Only what the terminal did counts: tmux repeats only ASCII, screen
     // and mosh nothing, whatever TERM says.
@@ -55,7 +55,7 @@ Quirks decide_quirks(const Capabilities& entry, const FarEnd& far_end) {
     q.title_stack = entry.xt || tmux;
     // Asked only where an answer could change the above.
     const bool rep_unknown = can_repeat(entry) && !far_end.repeats_any_glyph;
-    const bool multiplexer_unknown = !far_end.device_type && !screen && !tmux;
+    const bool multiplexer_unknown = !far_end.device_kind && !screen && !tmux;
     q.ask_terminal =
         ansi(entry) && (rep_unknown || (multiplexer_unknown && (entry.bce || !entry.xt)));
     return q;
@@ -82,7 +82,7 @@ std::string TerminalQuestion::bytes(const Capabilities& entry, const FarEnd& far
 
 bool TerminalQuestion::hear(const TerminalAnswer& answer, FarEnd& far_end) {
     if (answer.final == 'c' && answer.marker == '>' && !answer.numbers.empty()) {
-        far_end.device_type = answer.numbers[0];
+        far_end.device_kind = answer.numbers[0];
         return false;
     }
     if (answer.final != 'R') return false;

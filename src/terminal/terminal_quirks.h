@@ -21,7 +21,7 @@ struct FarEnd {
     std::optional<bool> repeats_any_glyph;
     // The first number of its secondary device attributes: 83 is GNU
     // screen, 84 tmux; nothing until it answered.
-    std::optional<int> device_type;
+    std::optional<int> device_kind;
 };
 
 FarEnd far_end_from_environment();
