@@ -26,13 +26,8 @@ struct TerminalCase {
 const TerminalCase kCases[] = {
     {"draws REP", kTerm, false, {true, false}, "REP after any glyph"},
     {"drops REP", kTerm, true, {false, false}, "no REP"},
-    {"TERM=screen", kPlainTerm, false, {true, false}, "its entry (it has no REP)"},
+    {"TERM=screen", kPlainTerm, false, {true, false}, "its entry, no REP"},
 };
-
-// The harness's terminal that drops REP, where it has one.
-bool drop_rep(cemenu::pty::Options&) {
-    return false;
-}
 
 struct Shown {
     std::size_t bytes = 0;
@@ -45,7 +40,7 @@ struct Shown {
 std::vector<Shown> screens_of(const std::vector<std::string>& argv, const TerminalCase& c,
                               bool title_screens, std::string* first_bytes) {
     cemenu::pty::Options options = base_options(argv, c.term);
-    if (c.drops_rep && !drop_rep(options)) return {};
+    options.ignores_repeat = c.drops_rep;
     PtyTerminal t(options);
     std::vector<Shown> out;
     t.wait_until([&] { return title_screens ? screens::title_shown(t) : peer_painted(t); }, 3000);
@@ -113,11 +108,6 @@ bool run_bytes_table(ScreenBounds& bounds, std::string& cemenu_title) {
             std::string* title =
                 is_cemenu && reference && std::string(c.term) == kTerm ? &cemenu_title : nullptr;
             const std::vector<Shown> shown = screens_of(p.argv, c, p.title_screens, title);
-            if (shown.empty()) {
-                std::printf("| %-8s | %-11s | %-11s | the harness cannot drop REP\n", p.name, "-",
-                            c.name);
-                continue;
-            }
             auto& meant = p.title_screens ? cemenus : own;
             if (reference) meant[c.term] = shown;
             const auto found = meant.find(c.term);
