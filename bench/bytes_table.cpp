@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "bench/bound/replay.h"
@@ -14,19 +15,25 @@ namespace {
 using cemenu::pty::PtyTerminal;
 namespace screens = cemenu::pty;
 
-// A terminal as the programs meet it, and the bound it holds them to.
+// A terminal as the programs meet it, and the bound each screen is held
+// to: REP after any glyph where the terminal draws it and cemenu can know
+// that by the time the screen is painted, else none.
 struct TerminalCase {
     const char* name;
     const char* term;
-    bool drops_rep;  // ignores REP; answers a cursor-position request truly
-    BoundRules rules;
-    const char* rules_text;
+    bool drops_rep;       // ignores REP; answers where its cursor is truly
+    int answer_delay_ms;  // -1: never answers
+    bool cemenu_only;     // only a program that asks tells it apart
+    bool title_rep, main_rep;
 };
 
 const TerminalCase kCases[] = {
-    {"draws REP", kTerm, false, {true, false}, "REP after any glyph"},
-    {"drops REP", kTerm, true, {false, false}, "no REP"},
-    {"TERM=screen", kPlainTerm, false, {true, false}, "its entry, no REP"},
+    {"draws REP", kTerm, false, 0, false, true, true},
+    {"drops REP", kTerm, true, 0, false, false, false},
+    // The answer comes after the title has gone out, before the key.
+    {"late 0.4 s", kTerm, false, 400, true, false, true},
+    {"no answer", kTerm, false, -1, true, false, false},
+    {"TERM=screen", kPlainTerm, false, 0, false, false, false},
 };
 
 struct Shown {
@@ -41,6 +48,7 @@ std::vector<Shown> screens_of(const std::vector<std::string>& argv, const Termin
                               bool title_screens, std::string* first_bytes) {
     cemenu::pty::Options options = base_options(argv, c.term);
     options.ignores_repeat = c.drops_rep;
+    options.answer_delay_ms = c.answer_delay_ms;
     PtyTerminal t(options);
     std::vector<Shown> out;
     t.wait_until([&] { return title_screens ? screens::title_shown(t) : peer_painted(t); }, 3000);
@@ -48,6 +56,7 @@ std::vector<Shown> screens_of(const std::vector<std::string>& argv, const Termin
     out.push_back({t.output_size(), screen_of(t)});
     if (first_bytes != nullptr) *first_bytes = t.output();
     if (!title_screens) return out;
+    if (c.answer_delay_ms > 0) t.wait_until([&] { return !t.answers().empty(); }, 3000);
     const std::size_t before = t.output_size();
     t.send(" ");
     t.wait_until([&] { return screens::main_screen_whole(t); }, 3000);
@@ -58,18 +67,19 @@ std::vector<Shown> screens_of(const std::vector<std::string>& argv, const Termin
 
 // `meant`: what the screen should show on this terminal; none where
 // `shown` is that screen itself.
-void print_row(const char* program, const char* screen, const TerminalCase& c, const Shown& shown,
-               const Screen* meant, ScreenBounds& bounds) {
+void print_row(const char* program, const char* screen, const TerminalCase& c, bool rep,
+               const Shown& shown, const Screen* meant, ScreenBounds& bounds) {
     const Screen& should = meant != nullptr ? *meant : shown.screen;
-    const std::size_t fewest = bounds.of(should, c.term, c.rules);
-    BoundRules with_dec = c.rules;
+    const BoundRules rules{rep, false};
+    const std::size_t fewest = bounds.of(should, c.term, rules);
+    BoundRules with_dec = rules;
     with_dec.line_drawing = true;
     const std::size_t fewest_dec = bounds.of(should, c.term, with_dec);
     const std::string difference =
         meant != nullptr ? first_difference(without_clock(*meant), without_clock(shown.screen))
                          : std::string();
     std::printf("| %-8s | %-11s | %-11s | %6zu | %-24s | %6zu | %5.2f | %6zu | %-5s |\n", program,
-                screen, c.name, shown.bytes, c.rules_text, fewest,
+                screen, c.name, shown.bytes, rep ? "REP after any glyph" : "no REP", fewest,
                 static_cast<double>(shown.bytes) / static_cast<double>(fewest), fewest_dec,
                 meant == nullptr     ? "ref"
                 : difference.empty() ? "yes"
@@ -80,12 +90,14 @@ void print_row(const char* program, const char* screen, const TerminalCase& c, c
 }  // namespace
 
 bool run_bytes_table(ScreenBounds& bounds, std::string& cemenu_title) {
-    std::printf(
-        "| program  | screen      | terminal    |  bytes | fewest under the rules   | fewest | "
-        "ratio "
-        "| w. DEC | exact |\n"
-        "|----------|-------------|-------------|--------|--------------------------|--------|----"
-        "---|--------|-------|\n");
+    std::printf("| %-8s | %-11s | %-11s | %6s | %-24s | %6s | %5s | %6s | %-5s |\n", "program",
+                "screen", "terminal", "bytes", "the bound's rules", "fewest", "ratio", "w. DEC",
+                "exact");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(10, '-').c_str(),
+                std::string(13, '-').c_str(), std::string(13, '-').c_str(),
+                std::string(8, '-').c_str(), std::string(26, '-').c_str(),
+                std::string(8, '-').c_str(), std::string(7, '-').c_str(),
+                std::string(8, '-').c_str(), std::string(7, '-').c_str());
     struct Program {
         const char* name;
         std::vector<std::string> argv;
@@ -103,8 +115,12 @@ bool run_bytes_table(ScreenBounds& bounds, std::string& cemenu_title) {
     for (const Program& p : programs) {
         std::map<std::string, std::vector<Shown>> own;
         for (const TerminalCase& c : kCases) {
+            if (c.cemenu_only && &p != &programs.front()) continue;
             const bool is_cemenu = &p == &programs.front();
-            const bool reference = !c.drops_rep && (is_cemenu || !p.title_screens);
+            // Where the terminal draws all and answers at once, a program's
+            // screens are what they should be; cemenu's are the peer's too.
+            const bool reference =
+                !c.drops_rep && c.answer_delay_ms == 0 && (is_cemenu || !p.title_screens);
             std::string* title =
                 is_cemenu && reference && std::string(c.term) == kTerm ? &cemenu_title : nullptr;
             const std::vector<Shown> shown = screens_of(p.argv, c, p.title_screens, title);
@@ -114,7 +130,7 @@ bool run_bytes_table(ScreenBounds& bounds, std::string& cemenu_title) {
             if (found == meant.end() || found->second.size() != shown.size()) return false;
             const char* names[] = {p.title_screens ? "title" : "own menu", "main screen"};
             for (std::size_t i = 0; i < shown.size(); ++i)
-                print_row(p.name, names[i], c, shown[i],
+                print_row(p.name, names[i], c, i == 0 ? c.title_rep : c.main_rep, shown[i],
                           reference ? nullptr : &found->second[i].screen, bounds);
         }
     }
