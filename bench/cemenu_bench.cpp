@@ -107,11 +107,8 @@ bool run_cemenu(Bench& b, Figures& f, const std::string& binary) {
             return false;
         }
         t.settle(10);
-        const auto esc_at = Clock::now();
-        t.send(screens::kEsc);
-        const double esc = time_until(
-            t, [&] { return screens::menu_waiting(t); }, esc_at);
-        if (!check(esc, "the redo", t)) return false;
+        const double esc = bench::redo_ms(t);
+        if (esc < 0) return false;
         f.add("lone Esc to its effect (ms)", esc);
         t.settle(10);
     }

@@ -75,11 +75,8 @@ Timed keys(const std::string& program) {
             term, [&] { return screens::confirming(term, letter); }, key_at);
         if (!check(confirm, "the confirmation", term)) return false;
         term.settle(10);
-        const auto esc_at = Clock::now();
-        term.send(screens::kEsc);
-        const double back = time_until(
-            term, [&] { return screens::menu_waiting(term); }, esc_at);
-        if (!check(back, "the menu again", term)) return false;
+        const double back = redo_ms(term);
+        if (back < 0) return false;
         out[kLetter] = confirm;
         out[kEsc] = back;
         return true;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "harness/cemenu_screens.h"
+
 namespace bench {
 namespace {
 
@@ -48,6 +50,14 @@ bool check(bool ok, const char* what, const cemenu::pty::PtyTerminal& t) {
 
 bool check(double ms, const char* what, const cemenu::pty::PtyTerminal& t) {
     return check(ms >= 0, what, t);
+}
+
+double redo_ms(cemenu::pty::PtyTerminal& t) {
+    const auto esc_at = Clock::now();
+    t.send(cemenu::pty::kEsc);
+    const double ms = time_until(
+        t, [&] { return cemenu::pty::menu_waiting(t); }, esc_at);
+    return check(ms, "the menu again", t) ? ms : -1;
 }
 
 std::vector<std::string> peer_argv(const std::string& program) {

@@ -26,6 +26,11 @@ double time_until(cemenu::pty::PtyTerminal& t, const std::function<bool()>& done
 bool check(bool ok, const char* what, const cemenu::pty::PtyTerminal& t);
 bool check(double ms, const char* what, const cemenu::pty::PtyTerminal& t);
 
+// Esc while cemenu's menu (or the peer's) asks for confirmation: the
+// milliseconds until the menu waits for a letter again; -1, with the
+// screen on standard error, if it never does.
+double redo_ms(cemenu::pty::PtyTerminal& t);
+
 // dialog and whiptail on their own menu of cemenu's eleven entries.
 std::vector<std::string> peer_argv(const std::string& program);
 bool peer_painted(const cemenu::pty::PtyTerminal& t);
