@@ -1,11 +1,13 @@
-// Runs cemenu, and beside it dialog and whiptail with the same eleven
-// entries, in the same pseudo-terminal set-up (80x25, xterm-256color,
-// C.UTF-8), and prints the figures a user feels: how fast and with how
-// many bytes and writes each screen is painted, against the exact fewest
-// bytes for it and against a floor program; what waiting costs; how fast
-// keys are answered. Each figure is the minimum and median over the runs.
+// Runs cemenu, and beside it the curses peer on the same screens and
+// dialog and whiptail on their own menu of the same eleven entries, in the
+// same pseudo-terminal set-up (80x25, xterm-256color, C.UTF-8), and prints
+// the figures a user feels: with how many bytes each screen is painted on
+// each kind of terminal, against the exact fewest under that terminal's
+// rules; how soon it starts and answers each key, in interleaved rounds
+// against the floor and the peer; writes, what waiting costs, memory.
 //
-// usage: cemenu_bench [--runs N] [--idle SECONDS] [--tries N] [--before PROGRAM]
+// usage: cemenu_bench [--rounds N] [--runs N] [--idle SECONDS] [--tries N]
+//                     [--before PROGRAM]
 //        cemenu_bench --faults    (the fault cases instead)
 //        cemenu_bench --documents (documents of any size and kind instead)
 #include <unistd.h>
@@ -40,7 +42,6 @@ using bench::base_options;
 using bench::check;
 using bench::Clock;
 using bench::Figures;
-using bench::kPlainTerm;
 using bench::kTerm;
 using bench::ms_since;
 using bench::time_until;

@@ -91,10 +91,12 @@ struct Pair {
 
 void print_rows(const Pair& p, const Paired& result) {
     for (const std::string& name : result.ratio.names()) {
-        std::printf("| %-30s | %-22s | %9.2f | %9.2f | %7.2f | %5.2f-%-5.2f | %-9s |\n",
-                    name.c_str(), p.other, result.a.median(name), result.b.median(name),
-                    result.ratio.median(name), result.ratio.min(name), result.ratio.max(name),
-                    p.target);
+        char range[32];
+        std::snprintf(range, sizeof range, "%.2f-%.2f", result.ratio.min(name),
+                      result.ratio.max(name));
+        std::printf("| %-30s | %-22s | %9.2f | %9.2f | %7.2f | %-14s | %-9s |\n", name.c_str(),
+                    p.other, result.a.median(name), result.b.median(name),
+                    result.ratio.median(name), range, p.target);
     }
 }
 
@@ -114,11 +116,11 @@ bool run_paired_timings(int rounds, const std::string& floor_screen) {
                          start_up(peer_argv(path), Shows::kOwnMenu)});
     }
     std::printf(
-        "| %-30s | %-22s | %9s | %9s | %7s | %-11s | %-9s |\n"
+        "| %-30s | %-22s | %9s | %9s | %7s | %-14s | %-9s |\n"
         "|%s|%s|%s|%s|%s|%s|%s|\n",
-        "figure (ms)", "B", "cemenu", "B", "ratio", "lowest-most", "target",
+        "figure (ms)", "B", "cemenu", "B", "ratio", "lowest-highest", "target",
         std::string(32, '-').c_str(), std::string(24, '-').c_str(), std::string(11, '-').c_str(),
-        std::string(11, '-').c_str(), std::string(9, '-').c_str(), std::string(13, '-').c_str(),
+        std::string(11, '-').c_str(), std::string(9, '-').c_str(), std::string(16, '-').c_str(),
         std::string(11, '-').c_str());
     for (Pair& p : pairs) {
         Paired result;
