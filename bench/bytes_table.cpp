@@ -70,7 +70,7 @@ std::vector<Shown> screens_of(const std::vector<std::string>& argv, const Termin
 void print_row(const char* program, const char* screen, const TerminalCase& c, bool rep,
                const Shown& shown, const Screen* meant, ScreenBounds& bounds) {
     const Screen& should = meant != nullptr ? *meant : shown.screen;
-    const BoundRules rules{rep, false};
+    const BoundRules rules{rep ? Repeat::after_any_glyph : Repeat::never, false};
     const std::size_t fewest = bounds.of(should, c.term, rules);
     BoundRules with_dec = rules;
     with_dec.line_drawing = true;
@@ -134,6 +134,20 @@ bool run_bytes_table(ScreenBounds& bounds, std::string& cemenu_title) {
                           reference ? nullptr : &found->second[i].screen, bounds);
         }
     }
+    // The rule between: what repeating plain characters only would be worth.
+    const auto found = cemenus.find(kTerm);
+    if (found == cemenus.end() || found->second.size() != 2) return false;
+    std::size_t fewest[2][3];
+    const Repeat repeats[] = {Repeat::after_any_glyph, Repeat::after_ascii_only, Repeat::never};
+    for (int screen = 0; screen < 2; ++screen) {
+        for (int r = 0; r < 3; ++r)
+            fewest[screen][r] = bounds.of(found->second[static_cast<std::size_t>(screen)].screen,
+                                          kTerm, BoundRules{repeats[r], false});
+    }
+    std::printf(
+        "\nFewest bytes with REP after any glyph / after plain ASCII characters only / never,\n"
+        "TERM=%s: title %zu / %zu / %zu, main screen %zu / %zu / %zu.\n",
+        kTerm, fewest[0][0], fewest[0][1], fewest[0][2], fewest[1][0], fewest[1][1], fewest[1][2]);
     return !cemenu_title.empty();
 }
 

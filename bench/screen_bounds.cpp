@@ -30,8 +30,8 @@ std::size_t ScreenBounds::of(const cemenu::pty::PtyTerminal& t, const std::strin
 
 std::size_t ScreenBounds::of(const Screen& screen, const std::string& term,
                              const BoundRules& rules) {
-    std::string key =
-        term + (rules.repeat ? " rep" : "") + (rules.line_drawing ? " dec" : "") + "\n";
+    std::string key = term + " rep " + std::to_string(static_cast<int>(rules.repeat)) +
+                      (rules.line_drawing ? " dec" : "") + "\n";
     for (const Cell& c : screen.cells) {
         key += c.glyph + "," + std::to_string(c.foreground) + "," + std::to_string(c.background) +
                (c.bold ? "b" : "") + (c.reverse ? "r" : "") + ";";

@@ -99,6 +99,7 @@ private:
 
     const Screen& target_;
     const TerminalCaps& caps_;
+    const bool ascii_repeats_only_;
     CursorMoves moves_;
     PenChanges pen_changes_;
     int cols_, cells_;
@@ -127,6 +128,7 @@ private:
 Search::Search(const Screen& target, const TerminalCaps& caps, const BoundRules& rules)
     : target_(target),
       caps_(caps),
+      ascii_repeats_only_(rules.repeat == Repeat::after_ascii_only),
       moves_(caps, target.rows, target.cols),
       pen_changes_(caps),
       cols_(target.cols),
@@ -209,7 +211,7 @@ Search::Search(const Screen& target, const TerminalCaps& caps, const BoundRules&
     erase_cells_.assign(static_cast<std::size_t>(cols_ + 1), kNever);
     for (int k = 1; k <= cols_; ++k) {
         const std::string tail = caps.repeat_tail(k);
-        if (rules.repeat && k >= 2 && !tail.empty())
+        if (rules.repeat != Repeat::never && k >= 2 && !tail.empty())
             repeat_[static_cast<std::size_t>(k)] = static_cast<int>(tail.size());
         const std::string ech = TerminalCaps::with(caps.ech, k);
         if (!ech.empty()) erase_cells_[static_cast<std::size_t>(k)] = static_cast<int>(ech.size());
@@ -410,7 +412,10 @@ Painting Search::run() {
                                 if (after(p, this_row, next, next_kind, next_row))
                                     relax(state(next, next_kind, screen, next_row, x), base, from,
                                           Step::kPrint, 0);
-                                for (int k = 2; p + k <= row_end; ++k) {
+                                const bool repeatable =
+                                    !ascii_repeats_only_ ||
+                                    (!line_[static_cast<std::size_t>(x)] && here.glyph.size() == 1);
+                                for (int k = 2; repeatable && p + k <= row_end; ++k) {
                                     const int q = p + k - 1;
                                     if (target_.cells[static_cast<std::size_t>(q)].glyph !=
                                             here.glyph ||

@@ -11,7 +11,8 @@
 //  - print a glyph (its UTF-8 bytes) with the current pen; in the last
 //    column with am and xenl the next glyph goes to the next row for free;
 //  - repeat the glyph just printed (rep), within its row, where the rules
-//    allow it: after any glyph, or never;
+//    allow it: after any glyph, after a plain ASCII character only (in the
+//    ordinary set), or never;
 //  - where the rules allow the DEC line-drawing set: switch to it (smacs)
 //    and back (rmacs), and in it print a glyph the set has (acsc: one
 //    byte for ─, │, ┌ ...; it has no double lines), the ASCII characters
@@ -57,9 +58,11 @@
 namespace bench {
 
 // What a stream may use beyond glyphs, moves, erases and pen changes.
+enum class Repeat { after_any_glyph, after_ascii_only, never };
+
 struct BoundRules {
-    bool repeat = true;         // rep after any glyph, where the entry has it
-    bool line_drawing = false;  // the DEC line-drawing set, where the entry has it
+    Repeat repeat = Repeat::after_any_glyph;  // where the entry has rep
+    bool line_drawing = false;                // the DEC line-drawing set, where the entry has it
 };
 
 struct Painting {

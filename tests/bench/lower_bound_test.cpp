@@ -104,17 +104,27 @@ TEST(FewestBytes, TheRulesSayWhetherRepeatsAndTheLineDrawingSetMayBeUsed) {
     };
     const std::vector<const char*> rule(20, "─");
     const Case cases[] = {
-        {"a rule, repeated", rule, {true, false}, "─\x1b[19b"},
+        {"a rule, repeated", rule, {Repeat::after_any_glyph, false}, "─\x1b[19b"},
+        // Repeats after plain characters only: a rule is sent whole (60
+        // bytes), letters are repeated.
+        {"a rule, ASCII repeated", rule, {Repeat::after_ascii_only, false}, nullptr},
+        {"letters, ASCII repeated",
+         std::vector<const char*>(20, "x"),
+         {Repeat::after_ascii_only, false},
+         "x\x1b[19b"},
         // In the set, out of it at the end: 3 + 20 + 3 bytes, not 60.
-        {"a rule in the DEC set", rule, {false, true}, "\x1b(0qqqqqqqqqqqqqqqqqqqq\x1b(B"},
+        {"a rule in the DEC set", rule, {Repeat::never, true}, "\x1b(0qqqqqqqqqqqqqqqqqqqq\x1b(B"},
         // A repeat is shorter than a switch and back.
-        {"a rule, both allowed", rule, {true, true}, "─\x1b[19b"},
+        {"a rule, both allowed", rule, {Repeat::after_any_glyph, true}, "─\x1b[19b"},
         // Capitals read the same in the set ...
-        {"a capital between", {"─", "─", "A", "─", "─"}, {false, true}, "\x1b(0qqAqq\x1b(B"},
+        {"a capital between",
+         {"─", "─", "A", "─", "─"},
+         {Repeat::never, true},
+         "\x1b(0qqAqq\x1b(B"},
         // ... small letters do not, and switching twice more costs more.
-        {"a small letter between", {"─", "─", "a", "─", "─"}, {false, true}, "──a──"},
+        {"a small letter between", {"─", "─", "a", "─", "─"}, {Repeat::never, true}, "──a──"},
         // The set has no double lines.
-        {"a double rule", std::vector<const char*>(20, "═"), {false, true}, nullptr},
+        {"a double rule", std::vector<const char*>(20, "═"), {Repeat::never, true}, nullptr},
     };
     for (const Case& c : cases) {
         Screen s(1, static_cast<int>(c.glyphs.size()));
