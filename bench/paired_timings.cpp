@@ -19,6 +19,7 @@ constexpr const char* kStart = "start to first screen";
 constexpr const char* kTitleKey = "title's key to the main screen";
 constexpr const char* kLetter = "letter to confirmation";
 constexpr const char* kEsc = "Esc to the menu again";
+constexpr const char* kBeep = "a key it refuses to its beep";
 
 enum class Shows {
     kTitle,        // cemenu's title
@@ -27,11 +28,13 @@ enum class Shows {
 };
 
 // From the start until the program's first screen shows, and the key that
-// leaves the title where it has one.
-Timed start_up(std::vector<std::string> argv, Shows shows) {
-    return [argv, shows](Ms& out) {
+// leaves the title where it has one; `answer_delay_ms` as the harness's.
+Timed start_up(std::vector<std::string> argv, Shows shows, int answer_delay_ms = 0) {
+    return [argv, shows, answer_delay_ms](Ms& out) {
+        cemenu::pty::Options options = base_options(argv);
+        options.answer_delay_ms = answer_delay_ms;
         const auto start = Clock::now();
-        PtyTerminal t(base_options(argv));
+        PtyTerminal t(options);
         const double shown = time_until(
             t, [&] { return shows == Shows::kOwnMenu ? peer_painted(t) : screens::title_shown(t); },
             start);
@@ -50,7 +53,7 @@ Timed start_up(std::vector<std::string> argv, Shows shows) {
 }
 
 // A program with cemenu's menu, started once and left at the menu; each
-// run picks the next letter and takes it back.
+// run sends a key it refuses, picks the next letter and takes it back.
 Timed keys(const std::string& program) {
     auto t = std::make_shared<std::unique_ptr<PtyTerminal>>();
     auto next = std::make_shared<int>(0);
@@ -67,6 +70,14 @@ Timed keys(const std::string& program) {
                 return false;
         }
         PtyTerminal& term = **t;
+        term.settle(10);
+        const int bells = term.bells();
+        const auto refused_at = Clock::now();
+        term.send("x");
+        const double beep = time_until(
+            term, [&] { return term.bells() > bells; }, refused_at);
+        if (!check(beep, "the beep", term)) return false;
+        out[kBeep] = beep;
         term.settle(10);
         const std::string letter(1, "ABCDEFGHIJQ"[(*next)++ % 11]);
         const auto key_at = Clock::now();
@@ -106,6 +117,9 @@ bool run_paired_timings(int rounds, const std::string& floor_screen) {
     std::vector<Pair> pairs;
     pairs.push_back({"floor", "<= 1.5", start_up({CEMENU_BINARY}, Shows::kTitle),
                      start_up({CEMENU_FLOOR, floor_screen}, Shows::kTitle)});
+    // A terminal that never answers: the bounded wait, once.
+    pairs.push_back({"floor, no answer", "-", start_up({CEMENU_BINARY}, Shows::kTitle, -1),
+                     start_up({CEMENU_FLOOR, floor_screen}, Shows::kTitle, -1)});
     pairs.push_back({"curses, same screens", "< 1", start_up({CEMENU_BINARY}, Shows::kTitleAndKey),
                      start_up({CEMENU_CURSES}, Shows::kTitleAndKey)});
     pairs.push_back({"curses, same screens", "< 1", keys(CEMENU_BINARY), keys(CEMENU_CURSES)});

@@ -1,8 +1,8 @@
+#include "bench/rounds.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "bench/rounds.h"
 
 namespace bench {
 namespace {
