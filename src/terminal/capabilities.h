@@ -15,12 +15,13 @@ namespace cemenu {
 // answers. The entry says what its namesake does; the terminal that draws
 // may be another (a multiplexer, mosh, a forced TERM).
 struct Quirks {
-    bool rep = false;            // rep used: the terminal showed it repeats any glyph
-    bool bce = false;            // erasing fills with the current background
-    int colours = 0;             // colours used: 0 draws in bold and reverse only
-    bool reset_charset = false;  // ESC ( B after another program: sgr0 leaves G0 alone
-    bool title_stack = false;    // the terminal keeps a stack of window titles
-    bool ask_terminal = false;   // an answer at start could change one of the above
+    bool rep = false;                     // rep used: the terminal showed it repeats any glyph
+    bool bce = false;                     // erasing fills with the current background
+    int colours = 0;                      // colours used: 0 draws in bold and reverse only
+    bool reset_charset = false;           // ESC ( B after another program: sgr0 leaves G0 alone
+    bool sgr0_ends_line_drawing = false;  // sgr0 holds rmacs
+    bool title_stack = false;             // the terminal keeps a stack of window titles
+    bool ask_terminal = false;            // an answer at start could change one of the above
 };
 
 struct Capabilities {

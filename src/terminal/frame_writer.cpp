@@ -349,7 +349,7 @@ void FrameWriter::set_look(const Look& look) {
         out_ += caps_.sgr0;
         now = Look{};
         // sgr0 often ends the line-drawing set as well.
-        if (!caps_.rmacs.empty() && caps_.sgr0.find(caps_.rmacs) != std::string::npos) {
+        if (caps_.quirks.sgr0_ends_line_drawing) {
             s_.charset = Charset::kText;
         } else if (!caps_.smacs.empty()) {
             s_.charset = Charset::kUnknown;

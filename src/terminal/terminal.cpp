@@ -72,10 +72,8 @@ Terminal::~Terminal() {
 }
 
 void Terminal::restore(bool ending) {
-    if (!hung_up_ && signals::exit_signal() != SIGHUP) {
-        wait_for_answer(KeyReader::Clock::now() + kLastAnswerWait);
-    }
-    answer_due_ = false;  // waited for once
+    if (!hung_up_ && signals::exit_signal() != SIGHUP) wait_for_last_answer();
+    answer_due_ = false;
     modes_.finish(ending);
 }
 
@@ -120,15 +118,23 @@ void Terminal::ask_terminal(std::string& pending) {
     if (!write_all(STDOUT_FILENO, pending + question)) hang_up();
     pending.clear();
     answer_due_ = true;
-    wait_for_answer(KeyReader::Clock::now() + kFirstAnswerWait);
+    wait_for_answer(KeyReader::Clock::now() + kFirstAnswerWait, true);
+}
+
+// An answer still on its way is waited for once; a terminal that never
+// answers costs that second only once.
+void Terminal::wait_for_last_answer() {
+    wait_for_answer(KeyReader::Clock::now() + kLastAnswerWait, false);
+    answer_due_ = false;
 }
 
 // Reads until the last answer has come or `until`; keys that come
 // meanwhile wait in the reader, in order.
-void Terminal::wait_for_answer(KeyReader::Clock::time_point until) {
+void Terminal::wait_for_answer(KeyReader::Clock::time_point until, bool until_a_signal) {
     while (answer_due_) {
         hear_answers();
-        if (!answer_due_ || KeyReader::Clock::now() >= until || signals::exit_signal() != 0) return;
+        if (!answer_due_ || KeyReader::Clock::now() >= until) return;
+        if (until_a_signal && signals::exit_signal() != 0) return;
         if (!input_.wait(until, signals::sleep_mask()) || !input_.read_into(reader_)) {
             hung_up_ = true;
             return;
@@ -221,7 +227,7 @@ std::string Terminal::TIMETEXT() {
 std::string Terminal::run_command(std::string_view command_line) {
     flush();
     // An answer still on its way would reach the other program as keys.
-    wait_for_answer(KeyReader::Clock::now() + kLastAnswerWait);
+    wait_for_last_answer();
     std::string failure;
     {
         HandOver lent(modes_);

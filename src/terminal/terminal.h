@@ -52,7 +52,8 @@ protected:
 private:
     void flush();
     void ask_terminal(std::string& pending);
-    void wait_for_answer(KeyReader::Clock::time_point until);
+    void wait_for_answer(KeyReader::Clock::time_point until, bool until_a_signal);
+    void wait_for_last_answer();
     void hear_answers();
     void handle_events();
     void read_window_size();

@@ -51,6 +51,8 @@ Quirks decide_quirks(const Capabilities& entry, const FarEnd& far_end) {
     // A program that leaves G0 as the line-drawing set would turn the
     // menu's letters into lines; only some entries' sgr0 sets it back.
     q.reset_charset = ansi(entry) && entry.sgr0.find("\x1b(B") == std::string::npos;
+    q.sgr0_ends_line_drawing =
+        !entry.rmacs.empty() && entry.sgr0.find(entry.rmacs) != std::string::npos;
     // tmux keeps a stack of titles (as xterm); GNU screen 4.09 has none.
     q.title_stack = entry.xt || tmux;
     // Asked only where an answer could change the above.

@@ -12,7 +12,7 @@ namespace {
 std::string describe(const Quirks& q) {
     return std::string(q.rep ? "rep " : "") + (q.bce ? "bce " : "") + std::to_string(q.colours) +
            " colours" + (q.reset_charset ? " ESC(B" : "") + (q.title_stack ? " titles" : "") +
-           (q.ask_terminal ? " ask" : "");
+           (q.sgr0_ends_line_drawing ? " sgr0-rmacs" : "") + (q.ask_terminal ? " ask" : "");
 }
 
 TEST(TerminalQuirks, DecidedFromTheEntryTheEnvironmentAndTheTerminalsAnswers) {
@@ -37,34 +37,38 @@ TEST(TerminalQuirks, DecidedFromTheEntryTheEnvironmentAndTheTerminalsAnswers) {
         const char* quirks;
     };
     const Case cases[] = {
-        {"xterm, not asked yet", "xterm-256color", nothing, "bce 256 colours titles ask"},
+        {"xterm, not asked yet", "xterm-256color", nothing,
+         "bce 256 colours titles sgr0-rmacs ask"},
         {"xterm that drew the repeat", "xterm-256color", answered(nothing, true, 0),
-         "rep bce 256 colours titles"},
+         "rep bce 256 colours titles sgr0-rmacs"},
         {"mosh, or urxvt with TERM forced", "xterm-256color", answered(nothing, false, 1),
-         "bce 256 colours titles"},
+         "bce 256 colours titles sgr0-rmacs"},
         {"tmux across ssh (no TMUX)", "xterm-256color", answered(nothing, false, 84),
-         "bce 256 colours titles"},
+         "bce 256 colours titles sgr0-rmacs"},
         {"screen across ssh (no STY)", "xterm-256color", answered(nothing, false, 83),
-         "256 colours titles"},
+         "256 colours titles sgr0-rmacs"},
         {"screen with TERM forced, not asked yet", "xterm-256color", screen_env,
-         "256 colours titles ask"},
+         "256 colours titles sgr0-rmacs ask"},
         {"tmux with TERM forced, drew the repeat", "xterm-256color", answered(tmux_env, true, 84),
-         "rep bce 256 colours titles"},
-        {"NO_COLOR", "xterm-256color", answered(no_color, true, 0), "rep bce 0 colours titles"},
-        {"NO_COLOR on 8 colours", "linux", no_color, "bce 0 colours ESC(B ask"},
-        {"VTE", "vte-256color", answered(nothing, true, 65), "rep bce 256 colours ESC(B titles"},
+         "rep bce 256 colours titles sgr0-rmacs"},
+        {"NO_COLOR", "xterm-256color", answered(no_color, true, 0),
+         "rep bce 0 colours titles sgr0-rmacs"},
+        {"NO_COLOR on 8 colours", "linux", no_color, "bce 0 colours ESC(B sgr0-rmacs ask"},
+        {"VTE", "vte-256color", answered(nothing, true, 65),
+         "rep bce 256 colours ESC(B titles sgr0-rmacs"},
         {"st: no rep, nothing to ask", "st-256color", nothing, "bce 256 colours ESC(B titles ask"},
         {"st, answered", "st-256color", answered(nothing, false, 0),
          "bce 256 colours ESC(B titles"},
-        {"tmux's own entry inside tmux", "tmux-256color", tmux_env, "256 colours ESC(B titles"},
+        {"tmux's own entry inside tmux", "tmux-256color", tmux_env,
+         "256 colours ESC(B titles sgr0-rmacs"},
         {"tmux's own entry across ssh", "tmux-256color", answered(nothing, false, 84),
-         "256 colours ESC(B titles"},
+         "256 colours ESC(B titles sgr0-rmacs"},
         {"tmux's own entry elsewhere", "tmux-256color", answered(nothing, false, 1),
-         "256 colours ESC(B"},
-        {"screen's own entry inside screen", "screen", screen_env, "8 colours ESC(B"},
+         "256 colours ESC(B sgr0-rmacs"},
+        {"screen's own entry inside screen", "screen", screen_env, "8 colours ESC(B sgr0-rmacs"},
         {"screen's own entry across ssh", "screen", answered(nothing, false, 83),
-         "8 colours ESC(B"},
-        {"vt100", "vt100", nothing, "0 colours ESC(B ask"},
+         "8 colours ESC(B sgr0-rmacs"},
+        {"vt100", "vt100", nothing, "0 colours ESC(B sgr0-rmacs ask"},
     };
     for (const Case& k : cases) {
         const auto entry = capabilities_of(k.term);
