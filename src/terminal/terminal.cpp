@@ -48,12 +48,13 @@ std::string clock_text(const char* format) {
 
 Terminal::Terminal(CommandInterpreter interpreter)
     : interpreter_(std::move(interpreter)),
-      modes_(STDOUT_FILENO, type_.capabilities()),
+      output_(STDOUT_FILENO),
+      modes_(output_.fd(), type_.capabilities()),
       input_(STDIN_FILENO),
       reader_(utf8_locale(), escape_delay_from_environment()),
       writer_(type_.capabilities(), utf8_locale()) {
-    signals::install();
-    signals::set_crash_restore(modes_.crash_reset());
+    signals::install(output_.fd());
+    signals::set_crash_restore(modes_.crash_reset(signals::kCrashRestoreRoom));
     read_window_size();
     modes_.take();
 }
@@ -70,7 +71,7 @@ void Terminal::restore(bool ending) {
 // environment, which would go stale at the first resize.
 void Terminal::read_window_size() {
     struct winsize size {};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    if (ioctl(output_.fd(), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
         rows_ = size.ws_row;
         cols_ = size.ws_col;
     } else {
@@ -88,7 +89,22 @@ void Terminal::flush() {
     const WindowPicture picture = picture_of(screen_, rows_, cols_, type_.capabilities().colours);
     const std::string frame = modes_.pending_output() + writer_.frame(picture, pending_beeps_);
     pending_beeps_ = 0;
-    if (!frame.empty() && !write_all(STDOUT_FILENO, frame)) hang_up();
+    if (frame.empty()) return;
+    WriteWait wait;
+    wait.mask = &signals::output_wait_mask();
+    wait.interrupted = [] { return signals::exit_signal() != 0; };
+    // A terminal that never takes the frame cannot keep an ending signal
+    // waiting: the frame is dropped and cemenu ends.
+    switch (write_all(output_.fd(), frame, wait)) {
+        case Written::kAll:
+        case Written::kStalled:
+            break;
+        case Written::kInterrupted:
+            handle_events();
+            break;
+        case Written::kGone:
+            hang_up();
+    }
 }
 
 void Terminal::handle_events() {

@@ -14,6 +14,7 @@
 #include "terminal/terminal_modes.h"
 #include "terminal/terminal_type.h"
 #include "terminal/tty_input.h"
+#include "terminal/tty_output.h"
 
 namespace cemenu {
 
@@ -56,6 +57,7 @@ private:
 
     CommandInterpreter interpreter_;
     TerminalType type_;
+    TtyOutput output_;
     TerminalModes modes_;
     TtyInput input_;
     KeyReader reader_;
