@@ -1,4 +1,10 @@
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "e2e.h"
 #include "harness/process_state.h"
@@ -128,6 +134,197 @@ TEST(Faults, ACrashOrAnotherDeadlySignalRestoresTheTerminalBeforeDying) {
         EXPECT_FALSE(t->alternate_screen()) << "signal " << sig;
         EXPECT_TRUE(t->cursor_visible()) << "signal " << sig;
     }
+}
+
+// Whether `pid` has ended within `ms`, found without reaping it and
+// without reading the terminal.
+bool ends_within(pid_t pid, int ms) {
+    for (int waited = 0; waited < ms; waited += 10) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid) {
+            return true;
+        }
+        usleep(10 * 1000);
+    }
+    return false;
+}
+
+bool put_back_as_found(const pty::PtyTerminal& t) {
+    return pty::same_modes(t.initial_modes(), t.modes()) && !t.alternate_screen() &&
+           t.cursor_visible();
+}
+
+TEST(Faults, AnEndingSignalEndsCemenuWhileTheTerminalTakesNoOutput) {
+    // A stalled SSH client or a frozen pane: nothing reads the terminal.
+    for (int sig : {SIGTERM, SIGHUP}) {
+        CourseFolder course;
+        auto t = start_at_menu(cemenu_options(course.path()));
+        // Each resize repaints the whole window, until the terminal's buffer is full.
+        for (int i = 0; i < 400; ++i) {
+            kill(t->pid(), SIGWINCH);
+            usleep(1000);
+        }
+        usleep(200 * 1000);
+        kill(t->pid(), sig);
+        EXPECT_TRUE(ends_within(t->pid(), 10000)) << "signal " << sig << " left pending";
+        kill(t->pid(), SIGKILL);
+        EXPECT_EQ(exit_code(t->wait_exit()), 128 + sig) << "signal " << sig;
+    }
+}
+
+TEST(Faults, AViewerKilledAfterTheGraceLeavesTheTerminalAsFound) {
+    CourseFolder course;
+    auto t = start_at_menu(with_mode(course, "stubborn-raw"));
+    const std::size_t mark = t->output_size();
+    t->send("d\r");
+    standin_pid(course, *t);
+    ASSERT_TRUE(t->wait_until([&] {
+        return t->output().find("\x1b[?25l", mark) != std::string::npos && t->alternate_screen();
+    })) << "the viewer did not take the terminal";
+    kill(t->pid(), SIGTERM);
+    EXPECT_EQ(exit_code(t->wait_exit(8000)), 128 + SIGTERM);
+    EXPECT_TRUE(pty::same_modes(t->initial_modes(), t->modes()));
+    EXPECT_FALSE(t->alternate_screen());
+    EXPECT_TRUE(t->cursor_visible());
+}
+
+TEST(Faults, OnATerminalThatIsNotItsControllingTerminalTheQuitStillPutsItBack) {
+    CourseFolder course;
+    pty::Options o = cemenu_options(course.path());
+    o.argv = {"/usr/bin/setsid", "-w", CEMENU_BINARY};
+    auto t = start_at_menu(o);
+    t->send("q\r");
+    EXPECT_EQ(exit_code(t->wait_exit()), 0);
+    EXPECT_TRUE(pty::same_modes(t->initial_modes(), t->modes()));
+    EXPECT_FALSE(t->alternate_screen());
+    EXPECT_TRUE(t->cursor_visible());
+}
+
+// Sets the size cemenu's terminal says it has, as an SSH client may, without
+// the emulator that reads the screen taking that size too.
+void claim_window_size(pid_t pid, unsigned short rows, unsigned short cols) {
+    const int tty = open(("/proc/" + std::to_string(pid) + "/fd/0").c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(tty, 0);
+    struct winsize size {};
+    size.ws_row = rows;
+    size.ws_col = cols;
+    ASSERT_EQ(ioctl(tty, TIOCSWINSZ, &size), 0);  // SIGWINCH follows
+    close(tty);
+}
+
+TEST(Faults, AWindowOfAnySizeCostsWhatTheScreenCosts) {
+    CourseFolder course;
+    auto t = start_at_menu(cemenu_options(course.path()));
+    const long before = harness::resident_kb(t->pid());
+    for (unsigned short size : {10000, 65535}) {
+        claim_window_size(t->pid(), size, size);
+        const std::size_t mark = t->output_size();
+        t->send(size == 10000 ? "d" : kEsc);
+        ASSERT_TRUE(t->wait_until([&] { return t->output_size() > mark; })) << size;
+        t->settle(200);
+        ASSERT_FALSE(t->exited()) << size;
+        EXPECT_LT(harness::resident_kb(t->pid()) - before, 8 * 1024) << size;
+    }
+    // Back to a window the emulator shows: every cell is right.
+    claim_window_size(t->pid(), 25, 80);
+    t->send("d");
+    ASSERT_TRUE(t->wait_until([&] { return confirming(*t, "D"); })) << t->screen_text();
+    t->send(kEsc);
+    ASSERT_TRUE(t->wait_until([&] { return menu_waiting(*t); }));
+    t->send("q\r");
+    EXPECT_EQ(exit_code(t->wait_exit()), 0);
+}
+
+TEST(Faults, WhatThePrinterCommandLeavesBehindEndsWithIt) {
+    // One that ends when told, one that has to be killed.
+    for (const char* mode : {"leftover", "leftover-stubborn"}) {
+        CourseFolder course;
+        auto t = start_at_menu(with_mode(course, mode));
+        const std::size_t mark = t->output_size();
+        t->send("j\r");
+        ASSERT_TRUE(t->wait_until([&] { return main_screen_back(*t, mark); })) << mode;
+        const pid_t leftover =
+            static_cast<pid_t>(std::atoi(course.read("standin.leftover").c_str()));
+        ASSERT_GT(leftover, 0) << mode;
+        EXPECT_TRUE(t->wait_until([&] { return gone(leftover); }, 3000)) << mode;
+        t->settle(300);
+        EXPECT_EQ(t->screen_text().find("LEFTOVER"), std::string::npos) << mode;
+        kill(leftover, SIGKILL);
+        t->send("q\r");
+        EXPECT_EQ(exit_code(t->wait_exit()), 0) << mode;
+    }
+}
+
+TEST(Faults, AStopSentWithKillHandsTheTerminalBackAsCtrlZDoes) {
+    for (int sig : {SIGTTIN, SIGTTOU}) {
+        CourseFolder course;
+        auto shell = start_under_a_shell(course);
+        pty::PtyTerminal& t = *shell;
+        const pid_t cemenu = harness::child_of(t.pid());
+        ASSERT_GT(cemenu, 0);
+        const std::size_t before = t.output_size();
+        kill(cemenu, sig);
+        ASSERT_TRUE(t.wait_until([&] { return prompts(t, before) == 1; }))
+            << "signal " << sig << "\n"
+            << t.screen_text();
+        EXPECT_FALSE(t.alternate_screen()) << "signal " << sig;
+        EXPECT_TRUE(t.cursor_visible()) << "signal " << sig;
+        const std::size_t mark = t.output_size();
+        t.send("fg\r");
+        ASSERT_TRUE(t.wait_until([&] { return main_screen_back(t, mark); })) << t.screen_text();
+        t.send("q\r");
+        ASSERT_TRUE(t.wait_until([&] { return gone(cemenu); }));
+        t.send("exit\r");
+        EXPECT_EQ(exit_code(t.wait_exit()), 0);
+    }
+}
+
+TEST(Faults, AProgramInTheCourseFolderNeverRunsThroughARelativePathEntry) {
+    for (const char* before : {"", ".", "bin"}) {
+        CourseFolder course;
+        std::filesystem::create_directory(course.path() + "/bin");
+        for (const char* folder : {"", "/bin"}) {
+            const std::string less = course.path() + folder + "/less";
+            std::ofstream(less) << "#!/bin/sh\necho ran >" << course.path() << "/course-less\n";
+            std::filesystem::permissions(less, std::filesystem::perms::owner_all);
+        }
+        pty::Options o = cemenu_options(course.path());
+        o.env["PATH"] = std::string(before) + ":" + CEMENU_STANDINS + ":/usr/bin:/bin";
+        auto t = start_at_menu(o);
+        const std::size_t mark = t->output_size();
+        t->send("a\r");
+        ASSERT_TRUE(t->wait_until([&] { return main_screen_back(*t, mark); })) << before;
+        EXPECT_EQ(course.read("course-less"), "") << "PATH=" << o.env["PATH"];
+        EXPECT_NE(course.read("standin.args"), "") << "PATH=" << o.env["PATH"];
+        t->send("q\r");
+        EXPECT_EQ(exit_code(t->wait_exit()), 0);
+    }
+}
+
+// Zombies included: /proc lists every child until it is reaped.
+std::vector<pid_t> zombie_children(pid_t pid) {
+    std::vector<pid_t> zombies;
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                           "/children");
+    for (pid_t child; children >> child;) {
+        if (harness::process_state(child) == 'Z') zombies.push_back(child);
+    }
+    return zombies;
+}
+
+TEST(Faults, NoZombieStaysWhileADocumentIsOpen) {
+    CourseFolder course;
+    auto t = start_at_menu(with_mode(course, "wait"));
+    t->send("a\r");
+    const pid_t viewer = standin_pid(course, *t);
+    // The feeder has sent the document: the viewer's stand-in has read it all.
+    t->settle(500);
+    EXPECT_EQ(zombie_children(t->pid()), std::vector<pid_t>{});
+    EXPECT_FALSE(gone(viewer));
+    kill(viewer, SIGKILL);
+    t->send("q\r");
+    t->wait_exit();
 }
 
 }  // namespace
