@@ -13,6 +13,8 @@
 namespace cemenu::e2e {
 namespace {
 
+using harness::gone;
+
 TEST(Faults, SignalsFromOutsideEndCleanlyWith128PlusTheSignal) {
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         for (const char* state : {"title", "picking", "confirming"}) {
@@ -184,9 +186,7 @@ TEST(Faults, AViewerKilledAfterTheGraceLeavesTheTerminalAsFound) {
     })) << "the viewer did not take the terminal";
     kill(t->pid(), SIGTERM);
     EXPECT_EQ(exit_code(t->wait_exit(8000)), 128 + SIGTERM);
-    EXPECT_TRUE(pty::same_modes(t->initial_modes(), t->modes()));
-    EXPECT_FALSE(t->alternate_screen());
-    EXPECT_TRUE(t->cursor_visible());
+    EXPECT_TRUE(put_back_as_found(*t)) << "alternate screen " << t->alternate_screen();
 }
 
 TEST(Faults, OnATerminalThatIsNotItsControllingTerminalTheQuitStillPutsItBack) {
@@ -196,9 +196,7 @@ TEST(Faults, OnATerminalThatIsNotItsControllingTerminalTheQuitStillPutsItBack) {
     auto t = start_at_menu(o);
     t->send("q\r");
     EXPECT_EQ(exit_code(t->wait_exit()), 0);
-    EXPECT_TRUE(pty::same_modes(t->initial_modes(), t->modes()));
-    EXPECT_FALSE(t->alternate_screen());
-    EXPECT_TRUE(t->cursor_visible());
+    EXPECT_TRUE(put_back_as_found(*t)) << "alternate screen " << t->alternate_screen();
 }
 
 // Sets the size cemenu's terminal says it has, as an SSH client may, without
@@ -323,8 +321,12 @@ TEST(Faults, NoZombieStaysWhileADocumentIsOpen) {
     EXPECT_EQ(zombie_children(t->pid()), std::vector<pid_t>{});
     EXPECT_FALSE(gone(viewer));
     kill(viewer, SIGKILL);
+    ASSERT_TRUE(
+        t->wait_until([&] { return t->row_text(2).find("Cannot show") != std::string::npos; }));
+    t->send("x");
+    ASSERT_TRUE(t->wait_until([&] { return menu_waiting(*t); }));
     t->send("q\r");
-    t->wait_exit();
+    EXPECT_EQ(exit_code(t->wait_exit()), 0);
 }
 
 }  // namespace
