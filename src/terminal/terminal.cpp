@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "model/text.h"
 #include "posix/job_control.h"
 #include "posix/signals.h"
 #include "terminal/hand_over.h"
@@ -31,8 +32,7 @@ std::chrono::milliseconds escape_delay_from_environment() {
 }
 
 bool utf8_locale() {
-    const std::string codeset = nl_langinfo(CODESET);
-    return codeset == "UTF-8" || codeset == "utf8";
+    return is_utf8_codeset(nl_langinfo(CODESET));
 }
 
 std::string clock_text(const char* format) {
