@@ -157,6 +157,29 @@ bool put_back_as_found(const pty::PtyTerminal& t) {
            t.cursor_visible();
 }
 
+TEST(Faults, ALongColourResetDoesNotPushTheScreenAndCursorOutOfTheCrashReset) {
+    CourseFolder course;
+    // xterm-256color with an sgr0 of 200 resets, 600 bytes.
+    std::string sgr0;
+    for (int i = 0; i < 200; ++i) sgr0 += "\\E[m";
+    const std::string source = course.path() + "/long-sgr0.src";
+    std::ofstream(source) << "xterm-long-sgr0|xterm with a long sgr0,\n\tsgr0=" << sgr0
+                          << ",\n\tuse=xterm-256color,\n";
+    const std::string terminfo = course.path() + "/terminfo";
+    ASSERT_EQ(std::system(("tic -x -o " + terminfo + " " + source).c_str()), 0);
+    pty::Options o = cemenu_options(course.path());
+    o.env["TERMINFO"] = terminfo;
+    o.env["TERM"] = "xterm-long-sgr0";
+    auto t = start_at_menu(o);
+    t->send("d");  // confirming: the cursor is hidden
+    ASSERT_TRUE(t->wait_until([&] { return confirming(*t, "D") && !t->cursor_visible(); }));
+    kill(t->pid(), SIGUSR1);
+    const int status = t->wait_exit();
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_TRUE(put_back_as_found(*t))
+        << "alternate screen " << t->alternate_screen() << ", cursor " << t->cursor_visible();
+}
+
 TEST(Faults, AnEndingSignalEndsCemenuWhileTheTerminalTakesNoOutput) {
     // A stalled SSH client or a frozen pane: nothing reads the terminal.
     for (int sig : {SIGTERM, SIGHUP}) {
