@@ -150,19 +150,20 @@ TEST(WaitForChild, TheCompanionIsReapedAsSoonAsItEnds) {
         Pipe output;
         StartError error;
         // While the child runs, the companion that ended must not be left a zombie.
-        const std::string look =
-            "sleep 1; ps -o stat= -p " + std::to_string(companion) + "; exit 0";
+        // Its state letter while it is there ("Z" for a zombie), nothing once reaped.
+        const std::string look = "sleep 1; cut -d' ' -f3 /proc/" + std::to_string(companion) +
+                                 "/stat 2>/dev/null; exit 0";
         const pid_t child =
             start_child({"/bin/sh", "-c", look}, ChildIo{-1, output.write_end()}, error);
         output.close_write();
         const ChildEnd end = wait_for_child(child, output.read_end(), companion);
-        std::string report = "ps: '" + end.output + "'";
+        std::string report = "state: '" + end.output + "'";
         if (end.companion_status && WIFEXITED(*end.companion_status)) {
             report += ", companion status " + std::to_string(WEXITSTATUS(*end.companion_status));
         }
         return report;
     });
-    EXPECT_EQ(report, "ps: '', companion status 3");
+    EXPECT_EQ(report, "state: '', companion status 3");
 }
 
 TEST(WaitForChild, AChildThatIsNotThereIsAFailure) {
