@@ -1,6 +1,4 @@
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -222,24 +220,12 @@ TEST(Faults, OnATerminalThatIsNotItsControllingTerminalTheQuitStillPutsItBack) {
     EXPECT_TRUE(put_back_as_found(*t)) << "alternate screen " << t->alternate_screen();
 }
 
-// Sets the size cemenu's terminal says it has, as an SSH client may, without
-// the emulator that reads the screen taking that size too.
-void claim_window_size(pid_t pid, unsigned short rows, unsigned short cols) {
-    const int tty = open(("/proc/" + std::to_string(pid) + "/fd/0").c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(tty, 0);
-    struct winsize size {};
-    size.ws_row = rows;
-    size.ws_col = cols;
-    ASSERT_EQ(ioctl(tty, TIOCSWINSZ, &size), 0);  // SIGWINCH follows
-    close(tty);
-}
-
 TEST(Faults, AWindowOfAnySizeCostsWhatTheScreenCosts) {
     CourseFolder course;
     auto t = start_at_menu(cemenu_options(course.path()));
     const long before = harness::resident_kb(t->pid());
     for (unsigned short size : {10000, 65535}) {
-        claim_window_size(t->pid(), size, size);
+        ASSERT_TRUE(pty::claim_window_size(t->pid(), size, size));
         const std::size_t mark = t->output_size();
         t->send(size == 10000 ? "d" : kEsc);
         ASSERT_TRUE(t->wait_until([&] { return t->output_size() > mark; })) << size;
@@ -248,7 +234,7 @@ TEST(Faults, AWindowOfAnySizeCostsWhatTheScreenCosts) {
         EXPECT_LT(harness::resident_kb(t->pid()) - before, 8 * 1024) << size;
     }
     // Back to a window the emulator shows: every cell is right.
-    claim_window_size(t->pid(), 25, 80);
+    ASSERT_TRUE(pty::claim_window_size(t->pid(), 25, 80));
     t->send("d");
     ASSERT_TRUE(t->wait_until([&] { return confirming(*t, "D"); })) << t->screen_text();
     t->send(kEsc);
