@@ -157,9 +157,6 @@ const sigset_t& sleep_mask() {
 const sigset_t& output_wait_mask() {
     return g_output_wait_mask;
 }
-const sigset_t& ending_signals() {
-    return g_ending;
-}
 
 int exit_signal() {
     return g_exit_signal;

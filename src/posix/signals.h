@@ -24,8 +24,6 @@ const sigset_t& sleep_mask();
 // signals come in, so a terminal that never reads cannot keep cemenu from
 // ending, and nothing else runs in the middle of a frame.
 const sigset_t& output_wait_mask();
-// The signals that end cemenu (TERM, HUP, INT, QUIT).
-const sigset_t& ending_signals();
 
 // The ending signal that arrived, 0 if none.
 int exit_signal();
