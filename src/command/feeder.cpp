@@ -117,7 +117,8 @@ Feeder start_feeder(const FeedPlan& plan, int output_fd) {
 }
 
 Feeder::~Feeder() {
-    end_child(pid);
+    // Once reaped, its pid may already be another process's.
+    if (!status) end_child(pid);
     if (report_fd >= 0) close(report_fd);
 }
 

@@ -140,7 +140,11 @@ ChildEnd wait_for_child(pid_t child, int output_fd, pid_t companion) {
     bool killed = false;
     for (;;) {
         output.read_available();
-        if (const int sig = waiting.ending(); sig != 0 && end.ending_signal == 0) {
+        // One that cemenu's own handler took before the wait began (while
+        // the terminal was being handed over) counts the same.
+        int sig = waiting.ending();
+        if (sig == 0) sig = signals::exit_signal();
+        if (sig != 0 && end.ending_signal == 0) {
             end.ending_signal = sig;
             signals::note(sig);
             signal_child(child, SIGTERM);
