@@ -41,6 +41,11 @@ Written write_all(int fd, std::string_view bytes, const WriteWait& wait) {
             result = Written::kGone;
             break;
         }
+        // A signal taken before this wait would not end it.
+        if (wait.interrupted != nullptr && wait.interrupted()) {
+            result = Written::kInterrupted;
+            break;
+        }
         struct pollfd out {
             fd, POLLOUT, 0
         };
