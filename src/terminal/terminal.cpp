@@ -56,7 +56,16 @@ Terminal::Terminal(CommandInterpreter interpreter)
     signals::install(output_.fd());
     signals::set_crash_restore(modes_.crash_reset(signals::kCrashRestoreRoom));
     read_window_size();
+    wait_for_foreground();
     modes_.take();
+}
+
+// Started or continued in the background (`cemenu &`, `bg`), cemenu stops
+// as a job until it is brought to the foreground, as a program does whose
+// terminal use the system stops (the stop signals are blocked here, so the
+// system would let it change the shell's terminal instead).
+void Terminal::wait_for_foreground() {
+    while (!may_use_terminal(output_.fd()) && job_control_above()) stop_as_a_job();
 }
 
 Terminal::~Terminal() {
@@ -130,6 +139,7 @@ void Terminal::stop() {
 // After a stop, whoever had the terminal meanwhile may have changed any
 // mode: all of cemenu's come back and every cell is painted again.
 void Terminal::take_back() {
+    wait_for_foreground();
     modes_.take();
     read_window_size();
     writer_.forget();

@@ -52,6 +52,7 @@ private:
     void read_window_size();
     void stop();
     void take_back();
+    void wait_for_foreground();
     [[noreturn]] void hang_up();
     bool window_too_small() const;
 

@@ -287,6 +287,34 @@ TEST(Faults, AStopSentWithKillHandsTheTerminalBackAsCtrlZDoes) {
     }
 }
 
+// Blocking the stop signals must not let cemenu take the shell's terminal
+// from the background: it waits, stopped, until fg.
+TEST(Faults, StartedInTheBackgroundCemenuWaitsForFg) {
+    CourseFolder course;
+    pty::Options o = with_mode(course, "");
+    o.argv = {"/bin/bash", "--norc", "--noprofile", "--noediting", "-i"};
+    o.env["PS1"] = "shell$ ";
+    pty::PtyTerminal t(o);
+    ASSERT_TRUE(t.wait_until([&] { return prompts(t) == 1; })) << t.screen_text();
+    const struct termios shell_modes = t.modes();
+    t.send(std::string(CEMENU_BINARY) + " &\r");
+    pid_t cemenu = 0;
+    ASSERT_TRUE(t.wait_until([&] {
+        cemenu = harness::child_of(t.pid());
+        return cemenu > 0 && harness::process_state(cemenu) == 'T';
+    })) << t.screen_text();
+    EXPECT_TRUE(pty::same_modes(shell_modes, t.modes()));
+    EXPECT_FALSE(t.alternate_screen());
+    t.send("fg\r");
+    ASSERT_TRUE(t.wait_until([&] { return title_shown(t); })) << t.screen_text();
+    t.send(" ");
+    ASSERT_TRUE(t.wait_until([&] { return menu_waiting(t); }));
+    t.send("q\r");
+    ASSERT_TRUE(t.wait_until([&] { return gone(cemenu); }));
+    t.send("exit\r");
+    EXPECT_EQ(exit_code(t.wait_exit()), 0);
+}
+
 TEST(Faults, AProgramInTheCourseFolderNeverRunsThroughARelativePathEntry) {
     for (const char* before : {"", ".", "bin"}) {
         CourseFolder course;
