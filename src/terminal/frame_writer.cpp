@@ -137,7 +137,7 @@ void FrameWriter::start_clean(const WindowPicture& target) {
     // outside.
     const bool block_is_window =
         target.block_rows == target.rows && target.block_cols == target.cols;
-    if (caps_.bce && block_is_window) {
+    if (caps_.quirks.bce && block_is_window) {
         std::map<std::tuple<int, int>, int> counts;
         for (const ShownCell& cell : target.cells) {
             if (cell.glyph == U' ' && erasable(cell.look)) {
@@ -160,11 +160,12 @@ void FrameWriter::start_clean(const WindowPicture& target) {
     s_.cursor = Cursor{0, 0, false};
 }
 
-// Erasing takes the current colours only where the entry says so (bce);
-// bold and reverse are left out, as terminals differ in what they keep.
+// Erasing takes the current colours only where the terminal is trusted to
+// (bce); bold and reverse are left out, as terminals differ in what they
+// keep.
 bool FrameWriter::erasable(const Look& look) const {
     if (look.bold || look.reverse) return false;
-    return caps_.bce || (look.foreground == -1 && look.background == -1);
+    return caps_.quirks.bce || (look.foreground == -1 && look.background == -1);
 }
 
 void FrameWriter::paint_row(const WindowPicture& target, int row) {
@@ -222,8 +223,11 @@ const std::string& FrameWriter::param(const std::string& capability, int p1, int
     return found->second;
 }
 
-int FrameWriter::shown_cols() const {
-    return s_.shown->cols;
+const std::string& FrameWriter::repeat(int count) const {
+    auto found = repeats_.find(count);
+    if (found == repeats_.end())
+        found = repeats_.emplace(count, repeat_tail(caps_.rep, count)).first;
+    return found->second;
 }
 
 void FrameWriter::put_run(const ShownCell& cell, int row, int col, int count) {
@@ -239,21 +243,11 @@ void FrameWriter::put_run(const ShownCell& cell, int row, int col, int count) {
     set_charset(glyph.line_drawing);
     out_ += glyph.bytes;
     int left = count - 1;
-    // libvterm (the emulator tests and checkers read screens with) wraps
-    // the next character early when a repeat leaves the cursor on the
-    // last column; the run's last cell is then written plainly.
-    const int plain_end = col + count == shown_cols() - 1 ? 1 : 0;
-    const bool repeatable = caps_.repeats == Repeats::any_glyph ||
-                            (caps_.repeats == Repeats::ascii_only && glyph.bytes.size() == 1 &&
-                             static_cast<unsigned char>(glyph.bytes[0]) < 0x80);
-    if (left - plain_end > 0 && !glyph.line_drawing && repeatable && !caps_.rep.empty()) {
-        // rep repeats a character given as a parameter; written with a
-        // placeholder, what follows it is the repeat for the glyph just sent.
-        const std::string repeat = param(caps_.rep, 'X', count - plain_end);
-        if (!repeat.empty() && repeat[0] == 'X' &&
-            repeat.size() - 1 < glyph.bytes.size() * static_cast<std::size_t>(left - plain_end)) {
-            out_.append(repeat, 1);
-            left = plain_end;
+    if (left > 0 && !glyph.line_drawing && caps_.quirks.rep) {
+        const std::string& tail = repeat(count);
+        if (!tail.empty() && tail.size() < glyph.bytes.size() * static_cast<std::size_t>(left)) {
+            out_ += tail;
+            left = 0;
         }
     }
     for (; left > 0; --left) out_ += glyph.bytes;
@@ -369,7 +363,7 @@ void FrameWriter::set_look(const Look& look) {
         out_ += caps_.sgr0;
         now = Look{};
         // sgr0 often ends the line-drawing set as well.
-        if (!caps_.rmacs.empty() && caps_.sgr0.find(caps_.rmacs) != std::string::npos) {
+        if (caps_.quirks.sgr0_ends_line_drawing) {
             s_.charset = Charset::kText;
         } else if (!caps_.smacs.empty()) {
             s_.charset = Charset::kUnknown;

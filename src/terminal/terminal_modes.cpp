@@ -12,11 +12,14 @@
 namespace cemenu {
 namespace {
 
-// xterm keeps a stack of window titles; a program that sets the title
+// xterm and tmux keep a stack of window titles; a program that sets the title
 // (a viewer, a shell) is undone by taking the saved one off and saving it
 // again.
 constexpr const char* kSaveTitle = "\x1b[22;0t";
 constexpr const char* kRestoreTitle = "\x1b[23;0t";
+// G0 as ASCII: a program may leave the line-drawing set there (ESC ( 0),
+// and not every entry's sgr0 sets it back.
+constexpr const char* kTextCharset = "\x1b(B";
 
 // Modes other programs turn on and curses-era resets do not cover: mouse
 // reports, focus reports, bracketed paste. Left on, a click or a paste
@@ -70,18 +73,28 @@ void TerminalModes::take() {
     }
     std::string bytes;
     if (!title_saved_) {
-        // The first time: the terminal is as its user had it.
-        if (caps_.xt) bytes += kSaveTitle;
+        // The first time: the terminal is as its user had it; its title is
+        // saved once the terminal's answers tell whether it keeps a stack
+        // (save_title).
         title_saved_ = true;
     } else {
         // Again: whatever had the terminal meanwhile may have left its own
-        // title and modes.
-        if (caps_.xt) bytes += std::string(kRestoreTitle) + kSaveTitle;
+        // title, modes and character set.
+        if (title_pushed_) bytes += std::string(kRestoreTitle) + kSaveTitle;
         bytes += kOtherProgramsModesOff + caps_.smam;
+        if (caps_.quirks.reset_charset) bytes += kTextCharset;
     }
     bytes += caps_.smcup + caps_.enacs + caps_.smkx;
     pending_ += bytes;
     holder_ = Holder::kCemenu;
+}
+
+void TerminalModes::save_title() {
+    if (title_decided_) return;
+    title_decided_ = true;
+    if (!caps_.quirks.title_stack) return;
+    pending_ += kSaveTitle;
+    title_pushed_ = true;
 }
 
 std::string TerminalModes::pending_output() {
@@ -108,7 +121,8 @@ void TerminalModes::lend() {
 void TerminalModes::finish(bool ending) {
     ending_ = ending;
     give_back();
-    if (title_saved_ && caps_.xt && in_foreground()) send(kRestoreTitle);
+    if (title_pushed_ && in_foreground()) send(kRestoreTitle);
+    title_pushed_ = false;
     title_saved_ = false;
 }
 

@@ -26,6 +26,10 @@ public:
     // waits in `pending_output` to go out with the next frame, in the same
     // write.
     void take();
+    // Saves the window title where the terminal keeps a stack of them, to
+    // be put back at the end and after every other program; once, when
+    // the terminal's answers are in.
+    void save_title();
     std::string pending_output();
     // Back as found. Does nothing when cemenu no longer has the terminal
     // in the foreground: touching it then would stop cemenu (SIGTTOU) and
@@ -57,7 +61,9 @@ private:
     struct termios found_ {};
     bool have_found_ = false;
     Holder holder_ = Holder::kUser;
-    bool title_saved_ = false;
+    bool title_saved_ = false;  // taken before: the next take is a take back
+    bool title_decided_ = false;
+    bool title_pushed_ = false;
     bool ending_ = false;
     std::string pending_;
 };

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "harness/repeat_filter.h"
 #include "model/cp437.h"
 #include "terminal/capabilities.h"
 
@@ -31,7 +32,8 @@ public:
 
     void feed(const std::string& bytes, bool utf8) {
         vterm_set_utf8(vt_, utf8 ? 1 : 0);
-        vterm_input_write(vt_, bytes.data(), bytes.size());
+        const std::string shown = repeats_.pass(bytes, utf8);
+        vterm_input_write(vt_, shown.data(), shown.size());
     }
     // The cell as "glyph fg/bg bold reverse", to compare and print.
     std::string cell(int row, int col) const {
@@ -67,6 +69,8 @@ private:
     }
     VTerm* vt_;
     VTermScreen* screen_;
+    // Repeats drawn as xterm draws them (libvterm's own wrap early).
+    harness::RepeatFilter repeats_{harness::RepeatFilter::Mode::drawn};
     bool cursor_visible_ = true;
 };
 
@@ -152,14 +156,14 @@ TEST(FrameWriter, EveryFrameLeavesTheTerminalShowingThePicture) {
         const char* term;
         bool utf8;
         int rows, cols;
-        Repeats repeats = Repeats::any_glyph;
+        bool rep = true;                     // the terminal showed it repeats
         int block_rows = 0, block_cols = 0;  // 0: the whole window
     };
     const Case cases[] = {
-        {"xterm-256color", true, 25, 80},                       // rep, bce, every move
-        {"xterm-256color", true, 25, 80, Repeats::ascii_only},  // in tmux
-        {"xterm-256color", false, 25, 80},                      // the line-drawing set
-        {"screen", true, 25, 80},                               // neither rep nor bce
+        {"xterm-256color", true, 25, 80},         // rep, bce, every move
+        {"xterm-256color", true, 25, 80, false},  // in tmux, in mosh
+        {"xterm-256color", false, 25, 80},        // the line-drawing set
+        {"screen", true, 25, 80},                 // neither rep nor bce
         {"tmux-256color", true, 24, 80},
         {"linux", true, 30, 100},  // 8 colours, bce
         {"vt100", true, 25, 80},   // no colours: bold and reverse
@@ -167,15 +171,15 @@ TEST(FrameWriter, EveryFrameLeavesTheTerminalShowingThePicture) {
         {"xterm", true, 25, 80},
         // The screen centred in a larger window: only the block is held,
         // the rest stays blank.
-        {"xterm-256color", true, 40, 120, Repeats::any_glyph, 25, 80},
-        {"linux", true, 30, 100, Repeats::any_glyph, 25, 80},
-        {"screen", true, 24, 100, Repeats::any_glyph, 24, 80},
-        {"vt100", false, 30, 81, Repeats::any_glyph, 25, 80},
+        {"xterm-256color", true, 40, 120, true, 25, 80},
+        {"linux", true, 30, 100, true, 25, 80},
+        {"screen", true, 24, 100, true, 24, 80},
+        {"vt100", false, 30, 81, true, 25, 80},
     };
     for (const Case& k : cases) {
         auto caps = capabilities_of(k.term);
         ASSERT_TRUE(caps.has_value()) << k.term;
-        caps->repeats = k.repeats;
+        caps->quirks.rep = k.rep;
         FrameWriter writer(*caps, k.utf8);
         Emulator emulator(k.rows, k.cols);
         Pictures pictures(k.rows, k.cols, caps->colours, 7, k.block_rows, k.block_cols);
@@ -223,23 +227,19 @@ TEST(FrameWriter, ARunOfOneGlyphIsSentOnceAndRepeatedWhereTheTerminalCan) {
     struct Case {
         const char* what;
         const char* term;
-        Repeats repeats;
+        bool rep;  // the terminal showed it repeats any glyph
         std::string lines, xs;
     };
     const Case cases[] = {
-        {"an emulator that repeats any glyph", "xterm-256color", Repeats::any_glyph, lines_repeated,
-         xs_repeated},
-        {"tmux with TERM=xterm-256color", "xterm-256color", Repeats::ascii_only, lines_written,
-         xs_repeated},
-        {"screen with TERM=xterm-256color", "xterm-256color", Repeats::nothing, lines_written,
+        {"a terminal that showed it repeats", "xterm-256color", true, lines_repeated, xs_repeated},
+        {"one that did not (tmux, screen, mosh)", "xterm-256color", false, lines_written,
          xs_written},
-        {"an entry without rep", "screen", Repeats::any_glyph, times("\xe2\x95\x90", 57),
-         xs_written},
+        {"an entry without rep", "screen", true, times("\xe2\x95\x90", 57), xs_written},
     };
     for (const Case& c : cases) {
         auto caps = capabilities_of(c.term);
         ASSERT_TRUE(caps.has_value()) << c.term;
-        caps->repeats = c.repeats;
+        caps->quirks.rep = c.rep;
         FrameWriter writer(*caps, true);
         const std::string bytes = writer.frame(picture, 0);
         EXPECT_NE(bytes.find(c.lines), std::string::npos) << c.what << ": " << bytes;
