@@ -1,6 +1,7 @@
 #include "app/main_menu.h"
 
 #include "app/title.h"
+#include "draw/failure_notice.h"
 #include "menu/menu.h"
 
 namespace cemenu {
@@ -52,7 +53,10 @@ void MAINMENU(Console& console) {
         int choice = 0;
         MENU(console, ENTRIES, choice);
         if (choice == kQuitChoice) QUIT(console);
-        console.RUNCOMMAND(COMMANDS[static_cast<std::size_t>(choice - 1)]);
+        // A failure is shown until a key; the next pass repaints.
+        const std::string failure =
+            console.RUNCOMMAND(COMMANDS[static_cast<std::size_t>(choice - 1)]);
+        if (!failure.empty()) show_failure(console, failure);
     }
 }
 

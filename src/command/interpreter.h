@@ -4,8 +4,11 @@
 // looked up on PATH and run directly, never through a shell.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "command/document.h"
 
 namespace cemenu {
 
@@ -22,8 +25,19 @@ struct InterpreterSettings {
 // `course_folder` as the installed course.
 InterpreterSettings current_settings(const std::string& course_folder = "");
 
-// Runs a command line on a terminal that has been handed over. Returns an
-// empty text when it succeeded, else one line telling what failed.
+// Where a command's document comes from, by the name the command gives.
+using DocumentSource = std::function<OpenedDocument(const std::string& name)>;
+
+// The documents of `settings`: the current folder's, then the installed
+// course's.
+DocumentSource course_documents(const InterpreterSettings& settings);
+
+// Runs a command line on a terminal that has been handed over (the
+// hand-over holds the keys' signals). Returns an empty text when it
+// succeeded, else one line telling what failed.
 std::string interpret(const std::string& command_line, const InterpreterSettings& settings);
+// The same with the documents taken from `documents`.
+std::string interpret(const std::string& command_line, const InterpreterSettings& settings,
+                      const DocumentSource& documents);
 
 }  // namespace cemenu

@@ -73,6 +73,8 @@ void KeyReader::feed(std::string_view bytes, Clock::time_point arrived) {
 void KeyReader::clear() {
     buffer_.clear();
     arrivals_.clear();
+    keys_.clear();
+    sifted_ = 0;
     answers_.clear();
     skipping_ = Skipping::nothing;
 }
@@ -135,7 +137,7 @@ std::size_t KeyReader::runaway_rest(std::string_view bytes) {
 }
 
 std::optional<KeyReader::Clock::time_point> KeyReader::deadline() const {
-    if (buffer_.empty() || scan(0).length != 0) return std::nullopt;
+    if (buffer_.empty() || !keys_.empty() || scan(0).length != 0) return std::nullopt;
     return arrivals_.front().at + escape_delay_;
 }
 
@@ -147,12 +149,16 @@ std::optional<TerminalAnswer> KeyReader::take_answer() {
     return answer;
 }
 
+// Keys are told apart once: a string taken out from between two keys must
+// not join what was before it with what comes after.
 void KeyReader::sift() {
-    for (std::size_t pos = 0; pos < buffer_.size();) {
+    for (std::size_t pos = sifted_; pos < buffer_.size();) {
         const Scan s = scan(pos);
         if (s.length == 0) return;
         switch (s.piece) {
             case Piece::key:
+                keys_.push_back(s.length);
+                sifted_ += s.length;
                 pos += s.length;
                 continue;
             case Piece::answer:
@@ -197,8 +203,12 @@ void KeyReader::keep_answer(std::string_view sequence) {
 std::optional<std::string> KeyReader::take(Clock::time_point now) {
     sift();
     if (buffer_.empty()) return std::nullopt;
-    std::size_t length = scan(0).length;
-    if (length == 0) {
+    std::size_t length = 0;
+    if (!keys_.empty()) {
+        length = keys_.front();
+        keys_.pop_front();
+        sifted_ -= length;
+    } else {
         if (now < arrivals_.front().at + escape_delay_) return std::nullopt;
         // Time is up for the start of a key: Esc alone or with one byte is
         // Esc (what follows is a key of its own); the start of a terminal

@@ -94,6 +94,8 @@ private:
 
     std::string buffer_;
     std::deque<Arrival> arrivals_;  // oldest first, covering the buffer
+    std::deque<std::size_t> keys_;  // lengths of the whole keys the buffer starts with
+    std::size_t sifted_ = 0;        // their bytes
     std::deque<TerminalAnswer> answers_;
     Skipping skipping_ = Skipping::nothing;
     std::optional<Clock::time_point> last_arrival_;

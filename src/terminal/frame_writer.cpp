@@ -72,11 +72,11 @@ void FrameWriter::forget() {
 }
 
 std::string FrameWriter::frame(const WindowPicture& target, long beeps) {
-    const bool known = s_.shown && s_.shown->rows == target.rows && s_.shown->cols == target.cols;
+    const bool known = s_.shown && s_.shown->same_layout(target);
     // When much of the window changes, clearing it first may be cheaper:
-    // both ways are written, the shorter is sent.
-    const bool try_clear =
-        known && changed_cells(target) * 4 > static_cast<int>(target.cells.size());
+    // both ways are written, the shorter is sent. Only the block can
+    // change: what lies outside it stays blank.
+    const bool try_clear = known && changed_cells(target) * 4 > target.cells.size();
     s_.out.clear();
     std::optional<State> start;
     if (try_clear) start = s_;
@@ -91,8 +91,8 @@ std::string FrameWriter::frame(const WindowPicture& target, long beeps) {
     return out_;
 }
 
-int FrameWriter::changed_cells(const WindowPicture& target) const {
-    int changed = 0;
+std::size_t FrameWriter::changed_cells(const WindowPicture& target) const {
+    std::size_t changed = 0;
     for (std::size_t i = 0; i < target.cells.size(); ++i) {
         if (!(target.cells[i] == s_.shown->cells[i])) ++changed;
     }
@@ -107,7 +107,9 @@ void FrameWriter::paint(const WindowPicture& target, bool from_clear) {
         s_.cursor_visible = false;
     }
     if (from_clear) start_clean(target);
-    for (int row = 0; row < target.rows; ++row) paint_row(target, row);
+    for (int row = target.top; row < target.top + target.block_rows; ++row) {
+        paint_row(target, row);
+    }
     if (target.cursor_visible) {
         move_to(target.cursor_row, target.cursor_col);
         if (s_.cursor_visible != true) {
@@ -120,15 +122,22 @@ void FrameWriter::paint(const WindowPicture& target, bool from_clear) {
 // Clears the window in the look most of its blank cells have, where
 // erasing fills with it, so that those cells need nothing more.
 void FrameWriter::start_clean(const WindowPicture& target) {
-    WindowPicture shown(target.rows, target.cols);
+    WindowPicture shown(target.rows, target.cols, target.top, target.left, target.block_rows,
+                        target.block_cols);
     if (caps_.clear_all.empty()) {
-        // No way to clear: every cell is painted.
+        // No way to clear: every cell of the block is painted; what lies
+        // outside it is left as it is.
         for (ShownCell& cell : shown.cells) cell.glyph = U'\uFFFF';
         s_.shown = std::move(shown);
         return;
     }
     Look clear_look;
-    if (caps_.quirks.bce) {
+    // Outside the block every cell is a blank in the default look, and
+    // stays one: the window is cleared in that look whenever there is an
+    // outside.
+    const bool block_is_window =
+        target.block_rows == target.rows && target.block_cols == target.cols;
+    if (caps_.quirks.bce && block_is_window) {
         std::map<std::tuple<int, int>, int> counts;
         for (const ShownCell& cell : target.cells) {
             if (cell.glyph == U' ' && erasable(cell.look)) {
@@ -161,7 +170,8 @@ bool FrameWriter::erasable(const Look& look) const {
 
 void FrameWriter::paint_row(const WindowPicture& target, int row) {
     WindowPicture& shown = *s_.shown;
-    for (int col = 0; col < target.cols;) {
+    const int end = target.block_end_col();
+    for (int col = target.left; col < end;) {
         if (shown.at(row, col) == target.at(row, col)) {
             ++col;
             continue;
@@ -169,7 +179,7 @@ void FrameWriter::paint_row(const WindowPicture& target, int row) {
         if (erase_rest_of_row(target, row, col)) return;
         const ShownCell& cell = target.at(row, col);
         int count = 1;
-        while (col + count < target.cols && target.at(row, col + count) == cell) ++count;
+        while (col + count < end && target.at(row, col + count) == cell) ++count;
         // Cells at the end of the run that already show right stay as they are.
         while (count > 1 && shown.at(row, col + count - 1) == cell) --count;
         put_run(cell, row, col, count);
@@ -182,8 +192,12 @@ bool FrameWriter::erase_rest_of_row(const WindowPicture& target, int row, int co
     if (caps_.el.empty()) return false;
     const ShownCell& first = target.at(row, col);
     if (first.glyph != U' ' || !erasable(first.look)) return false;
+    // The erase goes to the window's edge: past the block, what it leaves
+    // must be the blank that is there.
+    const int end = target.block_end_col();
+    if (end < target.cols && !(first == ShownCell{})) return false;
     int wrong = 0;
-    for (int c = col; c < target.cols; ++c) {
+    for (int c = col; c < end; ++c) {
         if (!(target.at(row, c) == first)) return false;
         if (!(s_.shown->at(row, c) == first)) ++wrong;
     }
@@ -192,7 +206,7 @@ bool FrameWriter::erase_rest_of_row(const WindowPicture& target, int row, int co
     move_to(row, col);
     set_look(first.look);
     out_ += caps_.el;
-    for (int c = col; c < target.cols; ++c) s_.shown->at(row, c) = first;
+    for (int c = col; c < end; ++c) s_.shown->at(row, c) = first;
     return true;
 }
 

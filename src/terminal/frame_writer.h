@@ -50,7 +50,7 @@ private:
     // from a cleared window.
     void paint(const WindowPicture& target, bool from_clear);
     void start_clean(const WindowPicture& target);
-    int changed_cells(const WindowPicture& target) const;
+    std::size_t changed_cells(const WindowPicture& target) const;
     void paint_row(const WindowPicture& target, int row);
     bool erase_rest_of_row(const WindowPicture& target, int row, int col);
     void put_run(const ShownCell& cell, int row, int col, int count);

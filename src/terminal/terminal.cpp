@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "model/text.h"
 #include "posix/job_control.h"
 #include "posix/signals.h"
 #include "terminal/hand_over.h"
@@ -40,8 +41,7 @@ std::chrono::milliseconds escape_delay_from_environment() {
 }
 
 bool utf8_locale() {
-    const std::string codeset = nl_langinfo(CODESET);
-    return codeset == "UTF-8" || codeset == "utf8";
+    return is_utf8_codeset(nl_langinfo(CODESET));
 }
 
 std::string clock_text(const char* format) {
@@ -57,14 +57,24 @@ std::string clock_text(const char* format) {
 
 Terminal::Terminal(CommandInterpreter interpreter)
     : interpreter_(std::move(interpreter)),
-      modes_(STDOUT_FILENO, type_.capabilities()),
+      output_(STDOUT_FILENO),
+      modes_(output_.fd(), type_.capabilities()),
       input_(STDIN_FILENO),
       reader_(utf8_locale(), escape_delay_from_environment()),
       writer_(type_.capabilities(), utf8_locale()) {
-    signals::install();
-    signals::set_crash_restore(modes_.crash_reset());
+    signals::install(output_.fd());
+    signals::set_crash_restore(modes_.crash_reset(signals::kCrashRestoreRoom));
     read_window_size();
+    wait_for_foreground();
     modes_.take();
+}
+
+// Started or continued in the background (`cemenu &`, `bg`), cemenu stops
+// as a job until it is brought to the foreground, as a program does whose
+// terminal use the system stops (the stop signals are blocked here, so the
+// system would let it change the shell's terminal instead).
+void Terminal::wait_for_foreground() {
+    while (!may_use_terminal(output_.fd()) && job_control_above()) stop_as_a_job();
 }
 
 Terminal::~Terminal() {
@@ -81,7 +91,7 @@ void Terminal::restore(bool ending) {
 // environment, which would go stale at the first resize.
 void Terminal::read_window_size() {
     struct winsize size {};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    if (ioctl(output_.fd(), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
         rows_ = size.ws_row;
         cols_ = size.ws_col;
     } else {
@@ -105,7 +115,25 @@ void Terminal::flush() {
         picture_of(screen_, rows_, cols_, type_.capabilities().quirks.colours);
     frame += writer_.frame(picture, pending_beeps_);
     pending_beeps_ = 0;
-    if (!frame.empty() && !write_all(STDOUT_FILENO, frame)) hang_up();
+    if (!frame.empty()) send(frame);
+}
+
+// A terminal that never takes the bytes cannot keep an ending signal
+// waiting: they are dropped and cemenu ends.
+void Terminal::send(const std::string& bytes) {
+    WriteWait wait;
+    wait.mask = &signals::output_wait_mask();
+    wait.interrupted = [] { return signals::exit_signal() != 0; };
+    switch (write_all(output_.fd(), bytes, wait)) {
+        case Written::kAll:
+        case Written::kStalled:
+            break;
+        case Written::kInterrupted:
+            handle_events();
+            break;
+        case Written::kGone:
+            hang_up();
+    }
 }
 
 // Asks the terminal what it does, behind what is pending (the alternate
@@ -115,7 +143,7 @@ void Terminal::ask_terminal(std::string& pending) {
     const std::string question =
         TerminalQuestion::bytes(type_.capabilities(), type_.far_end(), utf8_locale(), rows_, cols_);
     if (question.empty()) return;
-    if (!write_all(STDOUT_FILENO, pending + question)) hang_up();
+    send(pending + question);
     pending.clear();
     answer_due_ = true;
     wait_for_answer(KeyReader::Clock::now() + kFirstAnswerWait, true);
@@ -174,6 +202,7 @@ void Terminal::stop() {
 // After a stop, whoever had the terminal meanwhile may have changed any
 // mode: all of cemenu's come back and every cell is painted again.
 void Terminal::take_back() {
+    wait_for_foreground();
     modes_.take();
     read_window_size();
     writer_.forget();

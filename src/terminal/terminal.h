@@ -14,6 +14,7 @@
 #include "terminal/terminal_modes.h"
 #include "terminal/terminal_type.h"
 #include "terminal/tty_input.h"
+#include "terminal/tty_output.h"
 
 namespace cemenu {
 
@@ -51,6 +52,7 @@ protected:
 
 private:
     void flush();
+    void send(const std::string& bytes);
     void ask_terminal(std::string& pending);
     void wait_for_answer(KeyReader::Clock::time_point until, bool until_a_signal);
     void wait_for_last_answer();
@@ -59,11 +61,13 @@ private:
     void read_window_size();
     void stop();
     void take_back();
+    void wait_for_foreground();
     [[noreturn]] void hang_up();
     bool window_too_small() const;
 
     CommandInterpreter interpreter_;
     TerminalType type_;
+    TtyOutput output_;
     TerminalModes modes_;
     TtyInput input_;
     KeyReader reader_;

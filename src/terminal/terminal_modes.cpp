@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <utility>
 
+#include "posix/job_control.h"
+#include "posix/signals.h"
 #include "terminal/tty_output.h"
 
 namespace cemenu {
@@ -37,12 +40,21 @@ TerminalModes::~TerminalModes() {
 }
 
 bool TerminalModes::in_foreground() const {
-    return tcgetpgrp(fd_) == getpgrp();
+    return may_use_terminal(fd_);
 }
 
+// Waits for a terminal that takes no output only until a signal ends
+// cemenu; once it is ending, only briefly.
 void TerminalModes::send(const std::string& bytes) const {
     constexpr std::chrono::milliseconds kPatienceWhenEnding{200};
-    write_all(fd_, bytes, ending_ ? std::optional(kPatienceWhenEnding) : std::nullopt);
+    WriteWait wait;
+    if (ending_) {
+        wait.patience = kPatienceWhenEnding;
+    } else {
+        wait.mask = &signals::output_wait_mask();
+        wait.interrupted = [] { return signals::exit_signal() != 0; };
+    }
+    write_all(fd_, bytes, wait);
 }
 
 void TerminalModes::take() {
@@ -74,7 +86,7 @@ void TerminalModes::take() {
     }
     bytes += caps_.smcup + caps_.enacs + caps_.smkx;
     pending_ += bytes;
-    taken_ = true;
+    holder_ = Holder::kCemenu;
 }
 
 void TerminalModes::save_title() {
@@ -90,12 +102,20 @@ std::string TerminalModes::pending_output() {
 }
 
 void TerminalModes::give_back() {
-    if (!taken_) return;
-    taken_ = false;
+    if (holder_ == Holder::kUser) return;
+    const bool other_left_it = holder_ == Holder::kOther;
+    holder_ = Holder::kUser;
     pending_.clear();
     if (!in_foreground()) return;
-    send(caps_.sgr0 + caps_.cnorm + caps_.rmkx + caps_.rmcup);
+    // What another program turned on goes off with cemenu's own.
+    send((other_left_it ? kOtherProgramsModesOff + caps_.smam : std::string()) + caps_.sgr0 +
+         caps_.cnorm + caps_.rmkx + caps_.rmcup);
     if (have_found_) tcsetattr(fd_, TCSANOW, &found_);
+}
+
+void TerminalModes::lend() {
+    give_back();
+    holder_ = Holder::kOther;
 }
 
 void TerminalModes::finish(bool ending) {
@@ -106,8 +126,24 @@ void TerminalModes::finish(bool ending) {
     title_saved_ = false;
 }
 
-std::string TerminalModes::crash_reset() const {
-    return caps_.sgr0 + caps_.cnorm + caps_.rmkx + caps_.rmcup;
+std::string TerminalModes::crash_reset(std::size_t room) const {
+    struct Part {
+        const std::string& bytes;
+        int place;  // where it goes in what is written
+    };
+    const std::array by_importance = {Part{caps_.rmcup, 3}, Part{caps_.cnorm, 1},
+                                      Part{caps_.sgr0, 0}, Part{caps_.rmkx, 2}};
+    std::array<const std::string*, 4> kept{};
+    for (const Part& part : by_importance) {
+        if (part.bytes.size() > room) continue;
+        room -= part.bytes.size();
+        kept[static_cast<std::size_t>(part.place)] = &part.bytes;
+    }
+    std::string reset;
+    for (const std::string* bytes : kept) {
+        if (bytes != nullptr) reset += *bytes;
+    }
+    return reset;
 }
 
 }  // namespace cemenu

@@ -148,7 +148,8 @@ TEST(KeyReader, TheEscapeDelayCountsFromAKeysFirstByte) {
 }
 
 TEST(KeyReader, TheSameBytesSplitTheSameWayWhateverTheirArrival) {
-    const std::string bytes = "a\x1b[A\x1bOB\xc3\xa9\r\x1b[15~\x1bOMz";
+    const std::string bytes =
+        "a\x1b[A\x1bOB\xc3\xa9\r\x1b[15~\x1bOMz\xe2\x1b]2;t\a\x82\x1b[2;3R\x1b[>0;1c\x1bq";
     const Keys whole = keys_of(bytes);
     for (std::size_t chunk = 1; chunk <= 4; ++chunk) {
         KeyReader reader(true, kDelay);
@@ -189,6 +190,10 @@ TEST(KeyReader, WhatTheTerminalSendsThatIsNoKeyIsDroppedWholeBetweenKeys) {
         {"modified F3 is a key", "\x1b[1;2R\x1b[1;5R", {"\x1b[1;2R", "\x1b[1;5R"}},
         {"an ESC inside a string ends it", "\x1b]2;ab\x1b[Ac", {"\x1b[A", "c"}},
         {"a string cut off at the delay", "x\x1b]11;rgb:00", {"x"}},
+        // Taken out, a string does not join the bytes around it.
+        {"between a broken character and stray bytes",
+         "\xe2\x1b[=A\xb2\xb2",
+         {"\xe2", "\xb2", "\xb2"}},
     };
     for (const Case& k : cases) {
         EXPECT_EQ(printable(keys_of(k.bytes)), printable(k.keys)) << k.what;
