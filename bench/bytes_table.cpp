@@ -127,7 +127,12 @@ bool run_bytes_table(ScreenBounds& bounds, std::string& cemenu_title) {
             auto& meant = p.title_screens ? cemenus : own;
             if (reference) meant[c.term] = shown;
             const auto found = meant.find(c.term);
-            if (found == meant.end() || found->second.size() != shown.size()) return false;
+            if (found == meant.end() || found->second.size() != shown.size()) {
+                std::fprintf(
+                    stderr, "cemenu_bench: %s showed %zu screens on %s, not as many as it should\n",
+                    p.name, shown.size(), c.name);
+                return false;
+            }
             const char* names[] = {p.title_screens ? "title" : "own menu", "main screen"};
             for (std::size_t i = 0; i < shown.size(); ++i)
                 print_row(p.name, names[i], c, i == 0 ? c.title_rep : c.main_rep, shown[i],
@@ -136,7 +141,10 @@ bool run_bytes_table(ScreenBounds& bounds, std::string& cemenu_title) {
     }
     // The rule between: what repeating plain characters only would be worth.
     const auto found = cemenus.find(kTerm);
-    if (found == cemenus.end() || found->second.size() != 2) return false;
+    if (found == cemenus.end() || found->second.size() != 2 || cemenu_title.empty()) {
+        std::fprintf(stderr, "cemenu_bench: cemenu's screens on %s are not known\n", kTerm);
+        return false;
+    }
     std::size_t fewest[2][3];
     const Repeat repeats[] = {Repeat::after_any_glyph, Repeat::after_ascii_only, Repeat::never};
     for (int screen = 0; screen < 2; ++screen) {
@@ -148,7 +156,7 @@ bool run_bytes_table(ScreenBounds& bounds, std::string& cemenu_title) {
         "\nFewest bytes with REP after any glyph / after plain ASCII characters only / never,\n"
         "TERM=%s: title %zu / %zu / %zu, main screen %zu / %zu / %zu.\n",
         kTerm, fewest[0][0], fewest[0][1], fewest[0][2], fewest[1][0], fewest[1][1], fewest[1][2]);
-    return !cemenu_title.empty();
+    return true;
 }
 
 }  // namespace bench
