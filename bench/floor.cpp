@@ -1,7 +1,8 @@
 // The floor for "start to first screen": what every full-screen program
 // must do before its first screen (the locale, the terminal's entry, the
 // tty's raw mode), then the screen's bytes in one write(). Then it waits
-// for a key or a hang-up.
+// for the hang-up: the terminal's answers to the questions among those
+// bytes come back as input and must not end it.
 //
 // usage: cemenu_floor FILE   (FILE holds the bytes of the screen)
 #include <curses.h>
@@ -30,6 +31,8 @@ int main(int argc, char** argv) {
     cfmakeraw(&mode);
     if (tcsetattr(STDIN_FILENO, TCSANOW, &mode) != 0) return 3;
     if (write(STDOUT_FILENO, screen, static_cast<std::size_t>(n)) != n) return 4;
-    char key;
-    return read(STDIN_FILENO, &key, 1) < 0 ? 1 : 0;
+    char input[256];
+    while (read(STDIN_FILENO, input, sizeof input) > 0) {
+    }
+    return 0;
 }
