@@ -58,6 +58,7 @@ int run_feeder(const FeedPlan& plan, int output_fd, int report_fd) {
 std::string feed_document(const FeedPlan& plan, int output_fd) {
     DocumentDecoder decoder(detect_encoding(plan.first_part, plan.more_follows));
     LocaleEncoder encoder(plan.charset);
+    LineBreaker breaker(plan.longest_line);
     if (!encoder.ok()) return "the C library cannot convert it to " + plan.charset;
     std::string_view first = plan.first_part;
     std::string piece, text, converted;
@@ -84,6 +85,7 @@ std::string feed_document(const FeedPlan& plan, int output_fd) {
         text.clear();
         if (!decoder.decode(bytes, text)) at_end = true;  // its Ctrl-Z
         if (at_end) decoder.finish(text);
+        if (plan.longest_line > 0) breaker.apply(text);
         converted.clear();
         encoder.convert(text, converted);
         int error = 0;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "command/command_line.h"
+#include "command/course.h"
 #include "command/document.h"
 #include "command/document_decoder.h"
 #include "command/feeder.h"
@@ -108,11 +108,10 @@ std::string run_job(Job& job, const std::string& name, const InterpreterSettings
 
 }  // namespace
 
-InterpreterSettings current_settings(const std::string& course_folder) {
+InterpreterSettings current_settings(std::vector<std::string> folders) {
     InterpreterSettings settings;
-    char folder[PATH_MAX];
-    settings.folder = getcwd(folder, sizeof folder) != nullptr ? folder : ".";
-    settings.course_folder = course_folder;
+    if (folders.empty()) folders.push_back(current_folder());
+    settings.folders = std::move(folders);
     settings.search_path = search_path_from_environment();
     settings.codeset = nl_langinfo(CODESET);
     for (char** e = environ; *e != nullptr; ++e) settings.environment.emplace_back(*e);
@@ -127,7 +126,7 @@ std::string interpret(const std::string& command_line, const InterpreterSettings
     if (!command) return "Cannot run \"" + command_line + "\": not a command cemenu knows";
     const std::string& name = command->document;
 
-    const OpenedDocument document = open_document({settings.folder, settings.course_folder}, name);
+    const OpenedDocument document = open_document(settings.folders, name);
     if (!document.ok()) return document.error();
     // The start of the file decides its encoding; the feeder streams the rest.
     FeedPlan feed;
@@ -142,6 +141,7 @@ std::string interpret(const std::string& command_line, const InterpreterSettings
         const std::vector<std::string> environment =
             viewer_environment(settings.environment, charset.less_name);
         feed.charset = charset.name;
+        feed.longest_line = kViewerLongestLine;
         Job job{"show", "less", viewer_arguments(name), false, &environment, std::move(feed)};
         return run_job(job, name, settings);
     }

@@ -10,17 +10,18 @@
 namespace cemenu {
 
 struct InterpreterSettings {
-    std::string folder;         // documents are looked up here first (the current folder)
-    std::string course_folder;  // then here (the installed course); empty: nowhere else
-    std::string search_path;    // PATH
-    std::string codeset;        // the locale's character set, as nl_langinfo(CODESET) says
+    // Where documents are looked up, in order: the course's folder alone
+    // (see choose_course), so that every entry reads from the same one.
+    std::vector<std::string> folders;
+    std::string search_path;  // PATH
+    std::string codeset;      // the locale's character set, as nl_langinfo(CODESET) says
     std::vector<std::string> environment;  // "NAME=value": the viewer's is made from it
 };
 
-// The settings of this process: the current folder, PATH, the locale's
-// character set (setlocale must have run) and the environment, with
-// `course_folder` as the installed course.
-InterpreterSettings current_settings(const std::string& course_folder = "");
+// The settings of this process: PATH, the locale's character set
+// (setlocale must have run) and the environment, with documents looked up
+// in `folders` (none given: the current folder).
+InterpreterSettings current_settings(std::vector<std::string> folders = {});
 
 // Runs a command line on a terminal that has been handed over. Returns an
 // empty text when it succeeded, else one line telling what failed.

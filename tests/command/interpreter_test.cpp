@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "command/course.h"
 #include "harness/scratch_folder.h"
 
 namespace cemenu {
@@ -25,8 +26,7 @@ protected:
         dir_.write("tests.doc", document_);
         setenv("CEMENU_STANDIN_LOG", dir_.at("log").c_str(), 1);
         unsetenv("CEMENU_STANDIN_STATUS");
-        settings_.folder = dir_.path();
-        settings_.course_folder = course_.path();
+        settings_.folders = {dir_.path()};
         settings_.search_path = CEMENU_STANDINS;
         settings_.codeset = "UTF-8";
     }
@@ -49,9 +49,10 @@ protected:
 TEST_F(InterpreterTest, BrowseShowsTheDecodedDocumentInLess) {
     EXPECT_EQ(run("BROWSE TESTS.DOC"), "");
     EXPECT_EQ(args(),
-              "less\n-c\n-n\n-PsTESTS\\.DOC - q returns to the menu\n"
-              "-PmTESTS\\.DOC - q returns to the menu\n"
-              "-PMTESTS\\.DOC - q returns to the menu\n");
+              "less\n-c\n"
+              "-PsTESTS\\.DOC - ?ltline %lt?pB (%pB\\%). - .q returns to the menu\n"
+              "-PmTESTS\\.DOC - ?ltline %lt?pB (%pB\\%). - .q returns to the menu\n"
+              "-PMTESTS\\.DOC - ?ltline %lt?pB (%pB\\%). - .q returns to the menu\n");
     EXPECT_EQ(input(), "╔═╗ TESTS\n║ café ║\n");
     EXPECT_EQ(dir_.read("tests.doc"), document_);  // only read
 }
@@ -77,7 +78,7 @@ TEST_F(InterpreterTest, ControlBytesAndCtrlZForThePrinterAndTheViewer) {
          "179, \x14 2 \x07 ok\r\n",
          "IRC §179, ¶ 2 • ok\n", "IRC ?179, ? 2 o ok\n"},
         {"escape codes", "\x1b]0;owned\x07\x1b[2J\x1b[31mred\r\n", "←]0;owned•←[2J←[31mred\n",
-         "<-]0;ownedo<-[2J<-[31mred\n"},
+         "<]0;ownedo<[2J<[31mred\n"},
         {"left-over disk after the Ctrl-Z", "end\r\n\x1a\x1a\x1a\x1a\x1aGARBAGE AFTER EOF", "end\n",
          "end\n"},
         {"a Ctrl-Z inside ends it too", "one\r\n\x1atwo\r\n", "one\n", "one\n"},
@@ -101,18 +102,26 @@ TEST_F(InterpreterTest, ControlBytesAndCtrlZForThePrinterAndTheViewer) {
     }
 }
 
-TEST_F(InterpreterTest, ADocumentNotHereIsTakenFromTheInstalledCourse) {
+// The course folder chosen, every document comes from it: one missing
+// there is named as missing there, never taken from the next folder.
+TEST_F(InterpreterTest, EveryDocumentIsReadFromTheChosenCourseOnly) {
     course_.write("SCHED_A.DOC", "installed\r\n");
-    EXPECT_EQ(run("BROWSE SCHED_A.DOC"), "");
-    EXPECT_EQ(input(), "installed\n");
     course_.write("TESTS.DOC", "installed\r\n");
-    EXPECT_EQ(run("TYPE TESTS.DOC >PRN"), "");
-    EXPECT_EQ(input(), "╔═╗ TESTS\n║ café ║\n");  // the current folder's comes first
+    InterpreterSettings settings = settings_;
+    settings.folders = choose_course(course_candidates(dir_.path(), course_.path(), "")).folders;
+    EXPECT_EQ(run("BROWSE SCHED_A.DOC", settings),
+              "Cannot open SCHED_A.DOC: no such file in " + dir_.path());
+    EXPECT_EQ(run("TYPE TESTS.DOC >PRN", settings), "");
+    EXPECT_EQ(input(), "╔═╗ TESTS\n║ café ║\n");
+
+    std::filesystem::remove(dir_.at("tests.doc"));
+    settings.folders = choose_course(course_candidates(dir_.path(), course_.path(), "")).folders;
+    EXPECT_EQ(run("BROWSE SCHED_A.DOC", settings), "");
+    EXPECT_EQ(input(), "installed\n");
 }
 
 TEST_F(InterpreterTest, FailuresSayWhatFailedAndWhere) {
-    EXPECT_EQ(run("BROWSE SCHED_C.DOC"),
-              "Cannot open SCHED_C.DOC: no such file in " + dir_.path() + " or " + course_.path());
+    EXPECT_EQ(run("BROWSE SCHED_C.DOC"), "Cannot open SCHED_C.DOC: no such file in " + dir_.path());
     mkdir(dir_.at("SCHED_D.DOC").c_str(), 0755);
     EXPECT_EQ(run("TYPE SCHED_D.DOC >PRN"),
               "Cannot open SCHED_D.DOC: not a regular file in " + dir_.path());

@@ -48,10 +48,15 @@ TEST(LocaleEncoder, WhatTheSetCannotShowBecomesAStandIn) {
     const std::string sample = "╔═╗ café Ärger ½ ß IRC §179 ░ ←[2J “q” 😀";
     const Case cases[] = {
         {"UTF-8", sample, sample},
-        {"ASCII", sample, "+=+ cafe Arger  1/2  ss IRC ?179 ? <-[2J \"q\" ?"},
+        {"ASCII", sample, "+=+ cafe Arger ? s IRC ?179 ? <[2J \"q\" ??"},
         {"ISO-8859-1", sample,
          "+=+ caf\xe9 \xc4rger \xbd \xdf IRC \xa7"
-         "179 ? <-[2J \"q\" ?"},
+         "179 ? <[2J \"q\" ??"},
+        // One cell for one cell, so that a document's boxes line up: a
+        // stand-in takes the width of what it stands for.
+        {"ASCII", "│ Wert ½ │", "| Wert ? |"},
+        {"ASCII", "│ Œuvre → 日本 │", "| Ouvre > ???? |"},
+        {"ASCII", "e\u0301t\u00e9", "ete"},        // a combining accent takes no cell
         {"KOI8-R", "╔═╗ ║", "\xa5\xa0\xa8 \xa1"},  // KOI8-R has box glyphs of its own
         {"ASCII", "line\n\tTAB\f", "line\n\tTAB\f"},
     };

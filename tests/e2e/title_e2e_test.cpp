@@ -132,17 +132,27 @@ Outcome run_with(const std::string& args) {
 TEST(CommandLine, HelpAndVersionAnswerAndAnythingElseIsRefused) {
     const Outcome help = run_with("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: cemenu [--help | --version]\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("usage: cemenu [--help | --version | --check]\n", 0), 0u) << help.out;
     EXPECT_EQ(help.err, "");
     const Outcome version = run_with("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "cemenu 1.0.0\n");
-    for (const char* args : {"-x", "course", "--help extra", "--"}) {
-        const Outcome refused = run_with(args);
-        EXPECT_EQ(refused.status, 2) << args;
-        EXPECT_EQ(refused.out, "") << args;
-        EXPECT_EQ(refused.err, "cemenu: takes no arguments\nusage: cemenu [--help | --version]\n")
-            << args;
+    // The refused word is named.
+    struct Case {
+        const char* args;
+        const char* said;
+    };
+    for (const Case& c :
+         {Case{"-x", "unknown option \"-x\""}, Case{"course", "unexpected argument \"course\""},
+          Case{"--help extra", "unexpected argument \"extra\""},
+          Case{"--check --version", "unknown option \"--version\""},
+          Case{"--", "unknown option \"--\""}}) {
+        const Outcome refused = run_with(c.args);
+        EXPECT_EQ(refused.status, 2) << c.args;
+        EXPECT_EQ(refused.out, "") << c.args;
+        EXPECT_EQ(refused.err, std::string("cemenu: ") + c.said +
+                                   "\nusage: cemenu [--help | --version | --check]\n")
+            << c.args;
     }
 }
 
