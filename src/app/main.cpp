@@ -6,6 +6,7 @@
 
 #include "app/deployment_check.h"
 #include "app/main_menu.h"
+#include "command/command_line.h"
 #include "command/course.h"
 #include "command/interpreter.h"
 #include "terminal/terminal.h"
@@ -93,7 +94,8 @@ int main(int argc, char** argv) {
             cemenu::current_folder(), CEMENU_PUBLISHER_COURSE_DIR, CEMENU_SAMPLE_DIR));
         const cemenu::InterpreterSettings settings = cemenu::current_settings(course.folders);
         cemenu::Terminal terminal(
-            [&settings](const std::string& line) { return cemenu::interpret(line, settings); });
+            [&settings](const std::string& line) { return cemenu::interpret(line, settings); },
+            [](const std::string& line) { return cemenu::command_uses_terminal(line); });
         try {
             cemenu::run_program(terminal);
         } catch (const cemenu::ProgramExit& exit) {

@@ -20,4 +20,9 @@ struct ParsedCommand {
 // course. Anything else is not understood.
 std::optional<ParsedCommand> parse_command_line(std::string_view line);
 
+// Whether the program a command line runs shows anything on the terminal:
+// the viewer does; the printer reads a pipe and its words come back to
+// cemenu. Anything not understood is taken as one that does.
+bool command_uses_terminal(std::string_view line);
+
 }  // namespace cemenu

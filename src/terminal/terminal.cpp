@@ -46,8 +46,9 @@ std::string clock_text(const char* format) {
 
 }  // namespace
 
-Terminal::Terminal(CommandInterpreter interpreter)
+Terminal::Terminal(CommandInterpreter interpreter, UsesTerminal uses_terminal)
     : interpreter_(std::move(interpreter)),
+      uses_terminal_(std::move(uses_terminal)),
       modes_(STDOUT_FILENO, type_.capabilities()),
       input_(STDIN_FILENO),
       reader_(utf8_locale(), escape_delay_from_environment()),
@@ -164,10 +165,13 @@ std::string Terminal::TIMETEXT() {
 
 std::string Terminal::run_command(std::string_view command_line) {
     flush();
+    const std::string line(command_line);
     std::string failure;
-    {
+    if (uses_terminal_ && !uses_terminal_(line)) {
+        failure = interpreter_(line);
+    } else {
         HandOver lent(modes_);
-        failure = interpreter_(std::string(command_line));
+        failure = interpreter_(line);
     }
     // What was typed for the other program is not for the menu; the window
     // may have changed size meanwhile.

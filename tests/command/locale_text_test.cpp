@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace cemenu {
 namespace {
 
@@ -66,6 +69,29 @@ TEST(LocaleEncoder, WhatTheSetCannotShowBecomesAStandIn) {
         std::string out;
         encoder.convert(k.text, out);
         EXPECT_EQ(out, k.bytes) << k.charset << ": " << k.text;
+    }
+}
+
+// Lines are cut at the width in characters, not bytes, across pieces, and
+// a line break resets the count.
+TEST(LineBreaker, ALineLongerThanTheLimitIsBrokenAtACharacter) {
+    struct Case {
+        std::vector<std::string> pieces;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"abcd\nefgh\n"}, "abcd\nefgh\n"},   {{"abcdefghij"}, "abcd\nefgh\nij"},
+        {{"ab", "cd", "ef"}, "abcd\nef"},     {{"ééééé"}, "éééé\né"},
+        {{"abc\n", "defgh"}, "abc\ndefg\nh"}, {{"abcd", "\n", "efgh"}, "abcd\nefgh"},
+    };
+    for (const Case& k : cases) {
+        LineBreaker breaker(4);
+        std::string out;
+        for (std::string piece : k.pieces) {
+            breaker.apply(piece);
+            out += piece;
+        }
+        EXPECT_EQ(out, k.out) << k.pieces.front();
     }
 }
 
