@@ -8,6 +8,9 @@ set -euo pipefail
 packages=(g++ cmake make pkg-config libncurses-dev less libgtest-dev libvterm-dev)
 if [ "${1:-test}" = test ]; then
     packages+=(ncurses-term clang libclang-rt-14-dev clang-format clang-tidy)
+    # The deployment tests: the package's dpkg round trip, a real CUPS
+    # scheduler and the real lp, a real SSH server and client.
+    packages+=(dpkg-dev cups-daemon cups-client openssh-server openssh-client)
 fi
 
 missing=()
