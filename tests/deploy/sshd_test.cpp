@@ -48,7 +48,8 @@ protected:
             made_privsep_ = fs::create_directory("/run/sshd");
             chmod("/run/sshd", 0755);
         }
-        fs::copy(CEMENU_COURSE, course_.path(), fs::copy_options::overwrite_existing | fs::copy_options::recursive);
+        fs::copy(CEMENU_COURSE, course_.path(),
+                 fs::copy_options::overwrite_existing | fs::copy_options::recursive);
         int status = -1;
         const std::string keys =
             shell("/usr/bin/ssh-keygen -q -t ed25519 -N '' -f " + dir_.at("host_key") +
