@@ -254,6 +254,60 @@ Outcome plain_locale() {
     return {boxes ? "boxes in line drawing, text readable" : "boxes NOT drawn", "-", boxes};
 }
 
+// The window claims `size` x `size` cells: a key costs what the centred
+// screen costs, and memory stays where it was.
+Outcome huge_window(unsigned short size) {
+    PtyTerminal t(options());
+    if (!at_menu(t)) return did_not_get_there();
+    const long rss_before = cemenu::harness::resident_kb(t.pid());
+    if (!cemenu::pty::claim_window_size(t.pid(), size, size)) return {"size not set", "-", false};
+    t.settle(200);
+    const auto cost_before = cemenu::harness::cost_of(t.pid());
+    const std::size_t mark = t.output_size();
+    const auto at = Clock::now();
+    t.send("d");
+    const bool answered = t.wait_until([&] { return t.output_size() > mark; });
+    const double took = ms_since(at);
+    t.settle(100);
+    const auto cost_after = cemenu::harness::cost_of(t.pid());
+    const bool running = still_running(t);
+    char figure[160];
+    std::snprintf(figure, sizeof figure, "%.1f ms to the frame, %.1f ms CPU, memory %+ld KiB", took,
+                  cost_after.cpu_ms - cost_before.cpu_ms,
+                  cemenu::harness::resident_kb(t.pid()) - rss_before);
+    const bool small = cemenu::harness::resident_kb(t.pid()) - rss_before < 8 * 1024;
+    return {std::string(answered && running ? "key answered" : "NOT answered") +
+                (small ? ", memory as before" : ", memory GREW"),
+            figure, answered && running && small};
+}
+
+// Nothing reads the terminal; resizes fill its buffer; then TERM.
+Outcome terminated_while_output_blocked() {
+    PtyTerminal t(options());
+    if (!at_menu(t)) return did_not_get_there();
+    for (int i = 0; i < 400; ++i) {
+        kill(t.pid(), SIGWINCH);
+        usleep(1000);
+    }
+    usleep(200 * 1000);
+    const auto at = Clock::now();
+    kill(t.pid(), SIGTERM);
+    bool ended = false;
+    while (!ended && ms_since(at) < 10000) {
+        siginfo_t info{};
+        ended =
+            waitid(P_PID, static_cast<id_t>(t.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == t.pid();
+        if (!ended) usleep(1000);
+    }
+    const double took = ms_since(at);
+    if (!ended) kill(t.pid(), SIGKILL);
+    const int status = t.wait_exit(5000);
+    const bool right_status = WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM;
+    return {status_text(status), ended ? ms(took) + " to exit" : "still there after 10 s",
+            ended && right_status};
+}
+
 std::vector<Case> cases() {
     std::vector<Case> table;
     const std::pair<const char*, std::function<bool(PtyTerminal&)>> states[] = {
@@ -286,6 +340,10 @@ std::vector<Case> cases() {
     table.push_back({"viewer leaves the terminal raw, no echo, cursor hidden, main screen",
                      viewer_breaks_terminal});
     table.push_back({"LANG=C", plain_locale});
+    table.push_back({"window claims 10000x10000, a key", [] { return huge_window(10000); }});
+    table.push_back({"window claims 65535x65535, a key", [] { return huge_window(65535); }});
+    table.push_back({"Terminated while nothing reads the terminal (400 resizes first)",
+                     terminated_while_output_blocked});
     return table;
 }
 

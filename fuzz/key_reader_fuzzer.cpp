@@ -1,7 +1,7 @@
-// libFuzzer target for the key reader: any bytes in, key texts out. It
-// must never crash, never give an empty key, leave nothing behind once the
-// escape delay has passed, and split the same bytes the same way however
-// they arrive.
+// libFuzzer target for the key reader: any bytes in, key texts and the
+// terminal's answers out. It must never crash, never give an empty key,
+// leave nothing behind once the escape delay has passed, and split the
+// same bytes the same way however they arrive.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +20,11 @@ const Clock::time_point kLater = kStart + kDelay;
 
 std::vector<std::string> drain(cemenu::KeyReader& reader, std::vector<std::string> keys) {
     while (auto key = reader.take(kLater)) keys.push_back(*key);
+    // Answers are told apart from keys, never mixed into them.
+    while (auto answer = reader.take_answer()) {
+        if (answer->numbers.empty()) std::abort();
+        keys.push_back("answer " + std::string(1, answer->final));
+    }
     return keys;
 }
 
@@ -45,7 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (auto key = whole.take(kStart)) at_once.push_back(*key);
     at_once = drain(whole, at_once);
     check(at_once, whole);
-    if (!bytes.empty() && at_once.empty()) std::abort();
 
     cemenu::KeyReader pieces(utf8, kDelay);
     std::vector<std::string> in_pieces;

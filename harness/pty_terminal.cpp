@@ -10,6 +10,7 @@
 #include <utmp.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -32,11 +33,7 @@ struct Callbacks {
     }
     static void output(const char* bytes, size_t n, void* user) {
         // Answers to the program's queries go back to it.
-        auto* self = static_cast<PtyTerminal*>(user);
-        if (self->master_ >= 0) {
-            ssize_t ignored = write(self->master_, bytes, n);
-            (void)ignored;
-        }
+        static_cast<PtyTerminal*>(user)->answer(bytes, n);
     }
 };
 
@@ -54,7 +51,12 @@ int colour_index(const VTermColor& c, bool foreground) {
 
 }  // namespace
 
-PtyTerminal::PtyTerminal(const Options& options) : rows_(options.rows), cols_(options.cols) {
+PtyTerminal::PtyTerminal(const Options& options)
+    : rows_(options.rows),
+      cols_(options.cols),
+      repeats_(options.ignores_repeat ? harness::RepeatFilter::Mode::ignored
+                                      : harness::RepeatFilter::Mode::drawn),
+      answer_delay_ms_(options.answer_delay_ms) {
     std::map<std::string, std::string> env = {
         {"PATH", "/usr/local/bin:/usr/bin:/bin"},
         {"HOME", "/tmp"},
@@ -138,15 +140,47 @@ void PtyTerminal::send(const std::string& bytes) {
 
 void PtyTerminal::feed(const char* bytes, std::size_t n) {
     output_.append(bytes, n);
-    vterm_input_write(vt_, bytes, n);
+    const std::string shown = repeats_.pass(std::string_view(bytes, n), true);
+    vterm_input_write(vt_, shown.data(), shown.size());
+}
+
+void PtyTerminal::answer(const char* bytes, std::size_t n) {
+    if (answer_delay_ms_ < 0) return;
+    held_answers_.emplace_back(Clock::now() + std::chrono::milliseconds(answer_delay_ms_),
+                               std::string(bytes, n));
+    send_due_answers();
+}
+
+void PtyTerminal::send_due_answers() {
+    const auto now = Clock::now();
+    while (!held_answers_.empty() && held_answers_.front().first <= now) {
+        const std::string& bytes = held_answers_.front().second;
+        if (master_ >= 0) {
+            ssize_t ignored = write(master_, bytes.data(), bytes.size());
+            (void)ignored;
+        }
+        answered_ += bytes;
+        held_answers_.erase(held_answers_.begin());
+    }
 }
 
 bool PtyTerminal::pump(int ms) {
     if (master_ < 0) return false;
+    send_due_answers();
+    if (!held_answers_.empty()) {
+        // Wakes for the next answer that falls due.
+        const auto due = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             held_answers_.front().first - Clock::now())
+                             .count();
+        ms = static_cast<int>(std::clamp<long>(due + 1, 0, ms));
+    }
     struct pollfd p {
         master_, POLLIN, 0
     };
-    if (poll(&p, 1, ms) <= 0) return true;
+    if (poll(&p, 1, ms) <= 0) {
+        send_due_answers();
+        return true;
+    }
     for (;;) {
         char buffer[65536];
         const ssize_t n = read(master_, buffer, sizeof buffer);

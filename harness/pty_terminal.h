@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "harness/repeat_filter.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -23,6 +25,11 @@ struct Options {
     int cols = 80;
     std::string folder;                      // empty: the current one
     std::map<std::string, std::string> env;  // added to (or, empty, removed from) a small base
+    // A terminal that ignores REP (as mosh does) instead of drawing it.
+    bool ignores_repeat = false;
+    // How long the terminal takes to answer a question (a cursor position
+    // request, device attributes); -1: it never answers.
+    int answer_delay_ms = 0;
 };
 
 struct CellView {
@@ -85,8 +92,13 @@ public:
     void scribble(const std::string& bytes) { feed(bytes.data(), bytes.size()); }
     const struct termios& initial_modes() const { return initial_modes_; }
 
+    // What the terminal answered the program so far.
+    const std::string& answers() const { return answered_; }
+
 private:
     void feed(const char* bytes, std::size_t n);
+    void answer(const char* bytes, std::size_t n);
+    void send_due_answers();
 
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
@@ -101,6 +113,10 @@ private:
     int bells_ = 0;
     std::string output_;
     struct termios initial_modes_ {};
+    harness::RepeatFilter repeats_;
+    int answer_delay_ms_;
+    std::vector<std::pair<Clock::time_point, std::string>> held_answers_;
+    std::string answered_;
 
     friend struct Callbacks;
 };

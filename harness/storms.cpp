@@ -1,5 +1,9 @@
 #include "harness/storms.h"
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -19,6 +23,18 @@ void resize_storm(PtyTerminal& t, int count) {
         t.pump(0);
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
     }
+}
+
+bool claim_window_size(pid_t program, unsigned short rows, unsigned short cols) {
+    const std::string tty = "/proc/" + std::to_string(program) + "/fd/0";
+    const int fd = open(tty.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct winsize size {};
+    size.ws_row = rows;
+    size.ws_col = cols;
+    const bool set = ioctl(fd, TIOCSWINSZ, &size) == 0;
+    close(fd);
+    return set;
 }
 
 }  // namespace cemenu::pty

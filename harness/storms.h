@@ -16,4 +16,9 @@ std::string unwanted_keys(int count);
 // and 109x34, reading what the program writes meanwhile.
 void resize_storm(PtyTerminal& t, int count = 50);
 
+// Gives the program's terminal a size (SIGWINCH follows), as an SSH client
+// may send any, while the emulator that reads the screen keeps its own:
+// it could not hold 65535 x 65535 cells. False when it cannot be set.
+bool claim_window_size(pid_t program, unsigned short rows, unsigned short cols);
+
 }  // namespace cemenu::pty

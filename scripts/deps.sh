@@ -7,7 +7,8 @@ set -euo pipefail
 # GoogleTest and libvterm to configure.
 packages=(g++ cmake make pkg-config libncurses-dev less libgtest-dev libvterm-dev)
 if [ "${1:-test}" = test ]; then
-    packages+=(ncurses-term clang libclang-rt-14-dev clang-format clang-tidy)
+    # The multiplexers the end-to-end tests put in front of cemenu.
+    packages+=(ncurses-term clang libclang-rt-14-dev clang-format clang-tidy tmux screen mosh)
     # The deployment tests: the package's dpkg round trip, a real CUPS
     # scheduler and the real lp, a real SSH server and client.
     packages+=(dpkg-dev cups-daemon cups-client openssh-server openssh-client)

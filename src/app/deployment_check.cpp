@@ -171,9 +171,13 @@ void report_terminal(const DeploymentFacts& facts, Lines& lines) {
     } else if (facts.term_entry == TerminfoEntry::kUsable) {
         lines.add("ok", "terminal TERM=" + facts.term + " is known to terminfo");
     } else if (facts.term_entry == TerminfoEntry::kCannotMoveCursor) {
-        lines.add("warning", "terminal TERM=" + facts.term + " cannot move its cursor");
+        lines.add("warning", "terminal TERM=" + facts.term +
+                                 " cannot move its cursor: cemenu "
+                                 "refuses it");
     } else {
-        lines.add("warning", "terminal TERM=" + facts.term + " is not known to terminfo");
+        lines.add("warning", "terminal TERM=" + facts.term +
+                                 " is not in the terminfo database: cemenu draws as for a plain "
+                                 "ANSI terminal");
     }
     const std::string locale = "locale " + facts.locale + ", character set " + facts.codeset;
     if (!facts.locale_installed) {

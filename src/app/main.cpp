@@ -100,6 +100,8 @@ int main(int argc, char** argv) {
             cemenu::run_program(terminal);
         } catch (const cemenu::ProgramExit& exit) {
             terminal.restore(exit.status != 0);
+            // Said once the screen is given back, where the user sees it.
+            if (!terminal.notice().empty()) std::fprintf(stderr, "%s\n", terminal.notice().c_str());
             return exit.status;
         }
     } catch (const cemenu::TerminalError& error) {

@@ -1,6 +1,7 @@
 #include "app/main_menu.h"
 
 #include "app/title.h"
+#include "draw/failure_notice.h"
 #include "menu/menu.h"
 
 namespace cemenu {
@@ -62,7 +63,10 @@ void MAINMENU(Console& console) {
         MENU(console, ENTRIES, choice);
         if (choice == kQuitChoice) QUIT(console);
         if (choice == kPrintChoice) show_printing(console);
-        console.RUNCOMMAND(COMMANDS[static_cast<std::size_t>(choice - 1)]);
+        // A failure is shown until a key; the next pass repaints.
+        const std::string failure =
+            console.RUNCOMMAND(COMMANDS[static_cast<std::size_t>(choice - 1)]);
+        if (!failure.empty()) show_failure(console, failure);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 #include "command/document_decoder.h"
 #include "command/locale_text.h"
@@ -49,7 +50,7 @@ int run_feeder(const FeedPlan& plan, int output_fd, int report_fd) {
     if (error.empty()) return 0;
     ssize_t ignored = write(report_fd, error.data(), std::min<std::size_t>(error.size(), PIPE_BUF));
     (void)ignored;
-    if (plan.consumer > 0) kill(plan.consumer, SIGTERM);
+    if (plan.consumer > 0) signal_child(plan.consumer, SIGTERM);
     return 1;
 }
 
@@ -117,13 +118,23 @@ Feeder start_feeder(const FeedPlan& plan, int output_fd) {
     return {pid, report[0]};
 }
 
+Feeder::~Feeder() {
+    // Once reaped, its pid may already be another process's.
+    if (!status) end_child(pid);
+    if (report_fd >= 0) close(report_fd);
+}
+
+Feeder::Feeder(Feeder&& other) noexcept
+    : pid(std::exchange(other.pid, -1)),
+      report_fd(std::exchange(other.report_fd, -1)),
+      status(other.status) {}
+
 std::string finish_feeder(Feeder& feeder) {
     if (feeder.pid <= 0) return {};
-    int status = 0;
-    pid_t r;
-    do {
-        r = waitpid(feeder.pid, &status, WNOHANG);
-    } while (r < 0 && errno == EINTR);
+    int status = feeder.status.value_or(0);
+    pid_t r = feeder.status ? feeder.pid : 0;
+    while (!feeder.status && (r = waitpid(feeder.pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
     const int wait_error = r < 0 ? errno : 0;
     bool ended_by_us = false;
     if (r == 0) {

@@ -1,10 +1,10 @@
 #include "command/interpreter.h"
 
 #include <langinfo.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -13,14 +13,13 @@
 
 #include "command/command_line.h"
 #include "command/course.h"
-#include "command/document.h"
 #include "command/document_decoder.h"
 #include "command/feeder.h"
+#include "command/job_outcome.h"
 #include "command/locale_text.h"
 #include "command/viewer_settings.h"
 #include "model/console.h"
 #include "posix/child_wait.h"
-#include "posix/hand_over_signals.h"
 #include "posix/path_search.h"
 #include "posix/pipe.h"
 #include "posix/process.h"
@@ -28,82 +27,86 @@
 namespace cemenu {
 namespace {
 
-std::string first_line(const std::string& text) {
-    const std::size_t start = text.find_first_not_of(" \n");
-    if (start == std::string::npos) return {};
-    return text.substr(start, text.find('\n', start) - start);
-}
+// How long what a printer command left behind gets to end before it is
+// killed.
+constexpr std::chrono::milliseconds kLeftBehindGrace{1000};
 
 struct Job {
     std::string verb;     // "show", "print": for the messages
     std::string program;  // "less", "lp"
     std::vector<std::string> arguments;
-    bool capture_output;                          // lp's complaints go into our message
+    // A printer: its complaints go into the message, it is ended when the
+    // document cannot be read whole, and what it leaves behind is ended
+    // after it.
+    bool printer;
     const std::vector<std::string>* environment;  // null: cemenu's own
     FeedPlan feed;
 };
 
-std::string run_job(Job& job, const std::string& name, const InterpreterSettings& settings) {
-    const std::string cannot = "Cannot " + job.verb + " " + name + ": ";
+JobOutcome failed(JobOutcome::Kind kind, int error = 0, std::string path = {}) {
+    JobOutcome outcome;
+    outcome.kind = kind;
+    outcome.error = error;
+    outcome.path = std::move(path);
+    return outcome;
+}
+
+// Runs the job to its end and says what became of it. An ending signal
+// that came meanwhile ends cemenu once the program has gone.
+JobOutcome run_job(Job& job, const InterpreterSettings& settings) {
+    using Kind = JobOutcome::Kind;
     const FoundProgram program = find_on_path(job.program, settings.search_path);
     if (!program.path) {
-        // Something of that name that cannot be run, and nothing else: the
-        // user can see why.
+        // Something of that name that cannot be run, and nothing else.
         if (!program.refused.empty()) {
-            return "Cannot start " + program.refused + ": " + std::strerror(program.refused_error);
+            return failed(Kind::kNotRunnable, program.refused_error, program.refused);
         }
-        return cannot + job.program + " is not installed (not found on PATH)";
+        return failed(Kind::kNotFound);
     }
     Pipe input;
-    if (!input.ok()) return cannot + std::strerror(input.error());
+    if (!input.ok()) return failed(Kind::kNoProcess, input.error());
     std::optional<Pipe> output;  // what the printer says, for the failure line
-    if (job.capture_output) {
+    if (job.printer) {
         output.emplace();
-        if (!output->ok()) return cannot + std::strerror(output->error());
+        if (!output->ok()) return failed(Kind::kNoProcess, output->error());
     }
     std::vector<std::string> argv{*program.path};
     argv.insert(argv.end(), job.arguments.begin(), job.arguments.end());
 
     StartError start_error;
-    const pid_t child = start_child(
-        argv, ChildIo{input.read_end(), output ? output->write_end() : -1, job.environment},
-        start_error);
+    ChildIo io{input.read_end(), output ? output->write_end() : -1, job.environment};
+    io.own_group = job.printer;
+    const pid_t child = start_child(argv, io, start_error);
     input.close_read();
     if (output) output->close_write();
     if (child < 0) {
-        if (start_error.by_exec) {
-            return "Cannot start " + *program.path + ": " + std::strerror(start_error.error);
-        }
-        return cannot + std::strerror(start_error.error);
+        if (start_error.by_exec)
+            return failed(Kind::kExecRefused, start_error.error, *program.path);
+        return failed(Kind::kNoProcess, start_error.error);
     }
 
-    // A printer is ended before it sees the end of a document that could
-    // not be read whole; a viewer shows what there was.
-    if (job.capture_output) job.feed.consumer = child;
+    if (job.printer) job.feed.consumer = child;
     Feeder feeder = start_feeder(job.feed, input.write_end());
     if (feeder.pid < 0) {
         // Killed before its input ends: a printer given nothing prints
         // nothing, a viewer shows nothing that could pass for the document.
-        const std::string why = std::strerror(errno);
+        const int why = errno;
         end_child(child);
-        return cannot + "cannot start reading it: " + why;
+        if (job.printer) end_group(child, kLeftBehindGrace);
+        return failed(Kind::kFeederNotStarted, why);
     }
     std::string().swap(job.feed.first_part);  // the feeder has its own copy
     input.close_write();
-    const ChildEnd end = wait_for_child(child, output ? output->read_end() : -1);
-    const std::string feed_failure = finish_feeder(feeder);
+    ChildEnd end = wait_for_child(child, output ? output->read_end() : -1, feeder.pid);
+    if (job.printer) end_group(child, kLeftBehindGrace);
+    feeder.status = end.companion_status;
+    JobOutcome outcome;
+    outcome.feed_failure = finish_feeder(feeder);
     if (end.ending_signal != 0) throw ProgramExit{128 + end.ending_signal};
-    if (end.wait_error != 0) {
-        return cannot + job.program + " could not be waited for (" + std::strerror(end.wait_error) +
-               ")";
-    }
-    // A document cut short is the cause of whatever the program did with it.
-    if (!feed_failure.empty()) return cannot + feed_failure;
-    if (WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0) return {};
-    std::string message = cannot + job.program + " ended with " + describe_status(end.status);
-    const std::string complaint = first_line(end.output);
-    if (!complaint.empty()) message += " (" + complaint + ")";
-    return message;
+    if (end.wait_error != 0) return failed(Kind::kNotWaitable, end.wait_error);
+    outcome.status = end.status;
+    outcome.complaint = std::move(end.output);
+    return outcome;
 }
 
 }  // namespace
@@ -118,15 +121,23 @@ InterpreterSettings current_settings(std::vector<std::string> folders) {
     return settings;
 }
 
+DocumentSource course_documents(const InterpreterSettings& settings) {
+    return [folders = settings.folders](const std::string& name) {
+        return open_document(folders, name);
+    };
+}
+
 std::string interpret(const std::string& command_line, const InterpreterSettings& settings) {
-    // Ctrl-C and Ctrl-\ on the handed-over terminal are not for cemenu, even
-    // before a child runs or when none can be started.
-    HandOverSignals hand_over;
+    return interpret(command_line, settings, course_documents(settings));
+}
+
+std::string interpret(const std::string& command_line, const InterpreterSettings& settings,
+                      const DocumentSource& documents) {
     const auto command = parse_command_line(command_line);
     if (!command) return "Cannot run \"" + command_line + "\": not a command cemenu knows";
     const std::string& name = command->document;
 
-    const OpenedDocument document = open_document(settings.folders, name);
+    const OpenedDocument document = documents(name);
     if (!document.ok()) return document.error();
     // The start of the file decides its encoding; the feeder streams the rest.
     FeedPlan feed;
@@ -143,11 +154,11 @@ std::string interpret(const std::string& command_line, const InterpreterSettings
         feed.charset = charset.name;
         feed.longest_line = kViewerLongestLine;
         Job job{"show", "less", viewer_arguments(name), false, &environment, std::move(feed)};
-        return run_job(job, name, settings);
+        return outcome_words(run_job(job, settings), job.verb, name, job.program);
     }
     // Print spoolers take UTF-8.
     Job job{"print", "lp", {"-s", "-t", name}, true, nullptr, std::move(feed)};
-    return run_job(job, name, settings);
+    return outcome_words(run_job(job, settings), job.verb, name, job.program);
 }
 
 }  // namespace cemenu

@@ -4,8 +4,11 @@
 // looked up on PATH and run directly, never through a shell.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "command/document.h"
 
 namespace cemenu {
 
@@ -23,8 +26,18 @@ struct InterpreterSettings {
 // in `folders` (none given: the current folder).
 InterpreterSettings current_settings(std::vector<std::string> folders = {});
 
-// Runs a command line on a terminal that has been handed over. Returns an
-// empty text when it succeeded, else one line telling what failed.
+// Where a command's document comes from, by the name the command gives.
+using DocumentSource = std::function<OpenedDocument(const std::string& name)>;
+
+// The documents of `settings`: looked up in its folders (the course's).
+DocumentSource course_documents(const InterpreterSettings& settings);
+
+// Runs a command line on a terminal that has been handed over (the
+// hand-over holds the keys' signals). Returns an empty text when it
+// succeeded, else one line telling what failed.
 std::string interpret(const std::string& command_line, const InterpreterSettings& settings);
+// The same with the documents taken from `documents`.
+std::string interpret(const std::string& command_line, const InterpreterSettings& settings,
+                      const DocumentSource& documents);
 
 }  // namespace cemenu

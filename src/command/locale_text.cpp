@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "model/cp437.h"
+#include "model/text.h"
 
 namespace cemenu {
 namespace {
@@ -36,7 +37,7 @@ char32_t code_point(std::string_view character) {
 
 ViewerCharset viewer_charset(std::string_view codeset) {
     const std::string set(codeset);
-    if (set == "UTF-8") return {"UTF-8", "utf-8"};
+    if (is_utf8_codeset(set)) return {"UTF-8", "utf-8"};
     // less's names for the sets it shows: the ISO 8859 family (160 to 255
     // printable), KOI8 and the Windows Cyrillic code page.
     if (set.rfind("ISO-8859-", 0) == 0) return {set, "iso8859"};

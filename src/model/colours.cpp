@@ -2,7 +2,7 @@
 
 namespace cemenu {
 
-TerminalColour terminal_colour(int pc_foreground, int pc_background, int colours) {
+Look look_of(int pc_foreground, int pc_background, int colours) {
     const bool fg_set = pc_foreground >= 0 && pc_foreground <= 15;
     const bool bg_set = pc_background >= 0 && pc_background <= 7;
     const bool bright = fg_set && (pc_foreground & 8) != 0;
@@ -12,7 +12,7 @@ TerminalColour terminal_colour(int pc_foreground, int pc_background, int colours
         const bool coloured_bg = bg_set && pc_background != 0 && pc_background != 7;
         return {-1, -1, bright, coloured_bg};
     }
-    TerminalColour out{-1, -1, false, false};
+    Look out{-1, -1, false, false};
     // A direct-colour terminal reads numbers past 7 as RGB values (15 is a
     // near-black blue), so there only 0-7 are palette colours.
     const bool bright_palette = colours >= 16 && colours <= 256;

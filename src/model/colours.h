@@ -9,17 +9,17 @@ constexpr int ansi_from_pc(int pc) {
     return (pc & 0b1010) | ((pc & 1) << 2) | ((pc & 4) >> 2);
 }
 
-struct TerminalColour {
+struct Look {
     int foreground = -1;  // ANSI number, -1 for the terminal's default
     int background = -1;
     bool bold = false;     // stands in for a bright foreground
     bool reverse = false;  // stands in for a coloured background on a mono terminal
-    bool operator==(const TerminalColour&) const = default;
+    bool operator==(const Look&) const = default;
 };
 
 // How a PC colour pair shows on a terminal with `colours` colours (0 for
 // none; over 256 for direct colour). Unset colours (above 15) stay the
 // terminal's default.
-TerminalColour terminal_colour(int pc_foreground, int pc_background, int colours);
+Look look_of(int pc_foreground, int pc_background, int colours);
 
 }  // namespace cemenu

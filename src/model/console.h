@@ -39,9 +39,9 @@ public:
     virtual void SOUNDBEEP() = 0;
     virtual std::string DATETEXT() = 0;
     virtual std::string TIMETEXT() = 0;
-    // Runs the command line; when it fails, the notice saying what failed
-    // is shown on this console and a key returns (the next pass repaints).
-    void RUNCOMMAND(std::string_view command_line);
+    // Runs the command line: an empty text when it succeeded, else the one
+    // line that tells the user what failed, for the caller to show.
+    [[nodiscard]] std::string RUNCOMMAND(std::string_view command_line);
     [[noreturn]] void ENDPROGRAM() {
         end_program();
         throw ProgramExit{0};

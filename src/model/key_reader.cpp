@@ -9,8 +9,25 @@ namespace cemenu {
 namespace {
 
 constexpr char kEsc = '\x1b';
-// Longer than any key sends; a runaway sequence is cut here.
-constexpr std::size_t kMaxSequence = 32;
+// Longer than any key or answer a terminal sends; a sequence or string
+// that runs past it is dropped up to its end.
+constexpr std::size_t kMaxSequence = 4096;
+// Answers kept for the taking; older ones give way.
+constexpr std::size_t kMaxAnswers = 16;
+
+constexpr char kBel = '\a';
+
+bool parameter_or_intermediate(std::uint8_t b) {
+    return b >= 0x20 && b <= 0x3F;
+}
+bool final_byte(std::uint8_t b) {
+    return b >= 0x40 && b <= 0x7E;
+}
+// ESC ] (OSC), ESC P (DCS), ESC _ (APC), ESC ^ (PM), ESC X (SOS): a string
+// up to BEL or ESC \.
+bool string_introducer(char c) {
+    return c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X';
+}
 
 std::uint8_t byte_at(const std::string& s, std::size_t i) {
     return static_cast<std::uint8_t>(s[i]);
@@ -44,6 +61,10 @@ char keypad_character(char final) {
 }  // namespace
 
 void KeyReader::feed(std::string_view bytes, Clock::time_point arrived) {
+    // After a pause, what comes is typed: a runaway string ends there.
+    if (last_arrival_ && arrived - *last_arrival_ >= escape_delay_) skipping_ = Skipping::nothing;
+    last_arrival_ = arrived;
+    bytes.remove_prefix(runaway_rest(bytes));
     if (bytes.empty()) return;
     buffer_.append(bytes);
     arrivals_.push_back({bytes.size(), arrived});
@@ -52,81 +73,228 @@ void KeyReader::feed(std::string_view bytes, Clock::time_point arrived) {
 void KeyReader::clear() {
     buffer_.clear();
     arrivals_.clear();
+    keys_.clear();
+    sifted_ = 0;
+    answers_.clear();
+    skipping_ = Skipping::nothing;
 }
 
-void KeyReader::consume(std::size_t n) {
-    buffer_.erase(0, n);
-    while (n > 0) {
-        Arrival& first = arrivals_.front();
-        const std::size_t used = std::min(n, first.bytes);
-        first.bytes -= used;
+void KeyReader::erase(std::size_t pos, std::size_t n) {
+    buffer_.erase(pos, n);
+    std::size_t start = 0;  // where the arrival starts in the buffer
+    for (auto it = arrivals_.begin(); it != arrivals_.end() && n > 0;) {
+        if (start + it->bytes <= pos) {
+            start += it->bytes;
+            ++it;
+            continue;
+        }
+        const std::size_t from = pos > start ? pos - start : 0;
+        const std::size_t used = std::min(n, it->bytes - from);
+        it->bytes -= used;
         n -= used;
-        if (first.bytes == 0) arrivals_.pop_front();
+        if (it->bytes == 0) {
+            it = arrivals_.erase(it);
+        } else {
+            start += it->bytes;
+            ++it;
+        }
     }
+}
+
+std::size_t KeyReader::runaway_rest(std::string_view bytes) {
+    std::size_t i = 0;
+    if (skipping_ == Skipping::string_escape) {
+        if (bytes.empty()) return 0;
+        skipping_ = Skipping::string;
+        if (bytes[0] == '\\') {
+            skipping_ = Skipping::nothing;
+            return 1;
+        }
+    }
+    for (; i < bytes.size(); ++i) {
+        const auto b = static_cast<std::uint8_t>(bytes[i]);
+        if (skipping_ == Skipping::sequence) {
+            if (parameter_or_intermediate(b)) continue;
+            skipping_ = Skipping::nothing;
+            return final_byte(b) ? i + 1 : i;
+        }
+        if (skipping_ == Skipping::string) {
+            if (b == kBel) {
+                skipping_ = Skipping::nothing;
+                return i + 1;
+            }
+            if (b != kEsc) continue;
+            if (i + 1 == bytes.size()) {
+                skipping_ = Skipping::string_escape;
+                return i + 1;
+            }
+            skipping_ = Skipping::nothing;
+            return bytes[i + 1] == '\\' ? i + 2 : i;
+        }
+        return i;
+    }
+    return i;
 }
 
 std::optional<KeyReader::Clock::time_point> KeyReader::deadline() const {
-    if (buffer_.empty() || whole_key_length() != 0) return std::nullopt;
+    if (buffer_.empty() || !keys_.empty() || scan(0).length != 0) return std::nullopt;
     return arrivals_.front().at + escape_delay_;
 }
 
+std::optional<TerminalAnswer> KeyReader::take_answer() {
+    sift();
+    if (answers_.empty()) return std::nullopt;
+    TerminalAnswer answer = std::move(answers_.front());
+    answers_.pop_front();
+    return answer;
+}
+
+// Keys are told apart once: a string taken out from between two keys must
+// not join what was before it with what comes after.
+void KeyReader::sift() {
+    for (std::size_t pos = sifted_; pos < buffer_.size();) {
+        const Scan s = scan(pos);
+        if (s.length == 0) return;
+        switch (s.piece) {
+            case Piece::key:
+                keys_.push_back(s.length);
+                sifted_ += s.length;
+                pos += s.length;
+                continue;
+            case Piece::answer:
+                keep_answer(std::string_view(buffer_).substr(pos, s.length));
+                break;
+            case Piece::runaway_sequence:
+                skipping_ = Skipping::sequence;
+                break;
+            case Piece::runaway_string:
+                skipping_ = Skipping::string;
+                break;
+            case Piece::other:
+                break;
+        }
+        erase(pos, s.length);
+        erase(pos, runaway_rest(std::string_view(buffer_).substr(pos)));
+    }
+}
+
+void KeyReader::keep_answer(std::string_view sequence) {
+    TerminalAnswer answer;
+    answer.final = sequence.back();
+    std::string_view numbers = sequence.substr(2, sequence.size() - 3);
+    if (!numbers.empty() && numbers[0] >= 0x3C) {
+        answer.marker = numbers[0];
+        numbers.remove_prefix(1);
+    }
+    int n = -1;
+    for (const char c : numbers) {
+        if (c >= '0' && c <= '9') {
+            n = std::min(99999999, (n < 0 ? 0 : n) * 10 + (c - '0'));
+        } else {
+            answer.numbers.push_back(n);
+            n = -1;
+        }
+    }
+    answer.numbers.push_back(n);
+    if (answers_.size() == kMaxAnswers) answers_.pop_front();
+    answers_.push_back(std::move(answer));
+}
+
 std::optional<std::string> KeyReader::take(Clock::time_point now) {
+    sift();
     if (buffer_.empty()) return std::nullopt;
-    std::size_t length = whole_key_length();
-    if (length == 0) {
+    std::size_t length = 0;
+    if (!keys_.empty()) {
+        length = keys_.front();
+        keys_.pop_front();
+        sifted_ -= length;
+    } else {
         if (now < arrivals_.front().at + escape_delay_) return std::nullopt;
-        // Time is up for the start of a key: a lone ESC is Esc, a cut-off
-        // escape sequence is one key, a cut-off UTF-8 character is its
-        // first byte as an unwanted key.
-        length = buffer_[0] == kEsc ? buffer_.size() : 1;
+        // Time is up for the start of a key: Esc alone or with one byte is
+        // Esc (what follows is a key of its own); the start of a terminal
+        // string is dropped; a cut-off UTF-8 character is its first byte
+        // as an unwanted key.
+        if (buffer_[0] == kEsc && buffer_.size() > 2) {
+            erase(0, buffer_.size());
+            return std::nullopt;
+        }
+        length = 1;
     }
     std::string key = buffer_.substr(0, length);
-    consume(length);
+    erase(0, length);
     if (key.size() == 3 && key[0] == kEsc && key[1] == 'O') {
         if (char c = keypad_character(key[2])) return std::string(1, c);
     }
     return key;
 }
 
-std::size_t KeyReader::whole_key_length() const {
-    if (buffer_[0] == kEsc) return escape_length();
-    if (utf8_ && byte_at(buffer_, 0) >= 0x80) return utf8_length();
-    return 1;
+KeyReader::Scan KeyReader::scan(std::size_t pos) const {
+    if (buffer_[pos] == kEsc) return scan_escape(pos);
+    if (utf8_ && byte_at(buffer_, pos) >= 0x80) {
+        // A byte that cannot start a character, or a broken one, is a key
+        // of its own; the start of a character waits for the rest.
+        const int length = utf8_char_length(std::string_view(buffer_).substr(pos));
+        return {length < 0 ? 1 : static_cast<std::size_t>(length), Piece::key};
+    }
+    return {1, Piece::key};
 }
 
-std::size_t KeyReader::escape_length() const {
-    const std::size_t size = buffer_.size();
-    if (size < 2) return 0;
-    const char second = buffer_[1];
-    if (second == kEsc) return 1;  // Esc, then another key starting with Esc
-    if (second == 'O') return size < 3 ? 0 : 3;
-    if (second != '[') {
-        // Alt with a key: ESC and one character.
-        if (utf8_ && byte_at(buffer_, 1) >= 0x80) {
-            const int n = utf8_char_length(std::string_view(buffer_).substr(1));
-            if (n == 0) return 0;
-            // An invalid byte after ESC is Alt with that byte, as before.
-            return 1 + (n < 0 ? 1 : static_cast<std::size_t>(n));
-        }
-        return 2;
-    }
-    // CSI: parameter and intermediate bytes, then one final byte. The
-    // Linux console's F1-F5 are ESC [ [ and a letter.
-    if (size >= 3 && buffer_[2] == '[') return size < 4 ? 0 : 4;
+KeyReader::Scan KeyReader::scan_escape(std::size_t pos) const {
+    const std::size_t size = buffer_.size() - pos;
+    if (size < 2) return {};
+    const char second = buffer_[pos + 1];
+    if (second == 'O') return {size < 3 ? 0u : 3u, Piece::key};
+    if (second == '[') return scan_sequence(pos);
+    if (string_introducer(second)) return scan_string(pos);
+    // Esc, then another key: the menu has no use for Alt, and over a slow
+    // link Esc and the next key arrive together.
+    return {1, Piece::key};
+}
+
+// CSI: parameter and intermediate bytes, then one final byte. The Linux
+// console's F1-F5 are ESC [ [ and a letter.
+KeyReader::Scan KeyReader::scan_sequence(std::size_t pos) const {
+    const std::size_t size = buffer_.size() - pos;
+    if (size >= 3 && buffer_[pos + 2] == '[') return {size < 4 ? 0u : 4u, Piece::key};
     for (std::size_t i = 2; i < size; ++i) {
-        const std::uint8_t b = byte_at(buffer_, i);
-        if (b >= 0x40 && b <= 0x7E) return i + 1;
-        if (b < 0x20 || b > 0x3F) return i;  // not part of a sequence: it ends here
-        if (i + 1 >= kMaxSequence) return i + 1;
+        const std::uint8_t b = byte_at(buffer_, pos + i);
+        if (final_byte(b)) {
+            return {i + 1, kind_of_sequence(std::string_view(buffer_).substr(pos, i + 1))};
+        }
+        if (!parameter_or_intermediate(b)) return {i, Piece::key};  // it ends here
+        if (i + 1 >= kMaxSequence) return {i + 1, Piece::runaway_sequence};
     }
-    return 0;
+    return {};
 }
 
-std::size_t KeyReader::utf8_length() const {
-    // A byte that cannot start a character, or a broken one, is a key of
-    // its own; the start of a character waits for the rest.
-    const int length = utf8_char_length(buffer_);
-    return length < 0 ? 1 : static_cast<std::size_t>(length);
+// Keys send no private marker (< = > ?) and no cursor position: a report
+// of row 2 or lower cannot be a modified F3 (CSI 1 ; m R).
+KeyReader::Piece KeyReader::kind_of_sequence(std::string_view sequence) const {
+    const char first = sequence[2];
+    const char final = sequence.back();
+    if (first >= 0x3C && first <= 0x3F) {
+        return final == 'c' && (first == '?' || first == '>') ? Piece::answer : Piece::other;
+    }
+    if (final == 'R' && first >= '0' && first <= '9') {
+        const bool row_one = first == '1' && (sequence.size() == 4 || sequence[3] == ';');
+        if (!row_one) return Piece::answer;
+    }
+    return Piece::key;
+}
+
+KeyReader::Scan KeyReader::scan_string(std::size_t pos) const {
+    const std::size_t size = buffer_.size() - pos;
+    for (std::size_t i = 2; i < size; ++i) {
+        const char b = buffer_[pos + i];
+        if (b == kBel) return {i + 1, Piece::other};
+        if (b == kEsc) {
+            if (i + 1 == size) return {};
+            // Any other ESC ends the string unfinished and starts a key.
+            return {buffer_[pos + i + 1] == '\\' ? i + 2 : i, Piece::other};
+        }
+        if (i + 1 >= kMaxSequence) return {i + 1, Piece::runaway_string};
+    }
+    return {};
 }
 
 }  // namespace cemenu

@@ -10,6 +10,11 @@
 //     letter, Enter or Esc.
 // The keypad's keys in application mode (ESC O M, ESC O p ...) are given
 // as the characters printed on them, so the keypad Enter is Enter.
+//
+// What the terminal sends that no key sends is never a key: its answers
+// to cemenu's questions (kept for `take_answer`), and any other string
+// (OSC, DCS, APC, PM, SOS, reports with a private marker), each dropped
+// whole. Keys before and after such a string keep their order.
 #pragma once
 
 #include <chrono>
@@ -18,8 +23,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cemenu {
+
+// An answer the terminal gave: CSI [marker] numbers final.
+struct TerminalAnswer {
+    char marker = 0;           // '?' or '>' for device attributes, else 0
+    char final = 0;            // 'R': where the cursor is; 'c': device attributes
+    std::vector<int> numbers;  // -1 where a number was left out
+};
 
 class KeyReader {
 public:
@@ -36,9 +49,12 @@ public:
     // The next whole key, or nothing when the buffer is empty or holds
     // only the start of a key that may still be completed. Once the start
     // of a key has waited the escape delay (counted from its first byte's
-    // arrival), it is taken as it stands: a lone Esc, or a cut-off sequence
-    // as one key without a character.
+    // arrival), it is taken as it stands: a lone Esc, Esc with one byte as
+    // Esc and then that byte, the start of a terminal string as nothing.
     std::optional<std::string> take(Clock::time_point now);
+
+    // The oldest answer the terminal gave and nobody took yet.
+    std::optional<TerminalAnswer> take_answer();
 
     // When `take` must be asked again because the start of a key will be
     // due; nothing when no such start waits.
@@ -49,21 +65,40 @@ public:
     void clear();
 
 private:
-    // Length of the key at the start of the buffer, 0 if it is not whole.
-    std::size_t whole_key_length() const;
-    std::size_t escape_length() const;
-    std::size_t utf8_length() const;
+    enum class Piece { key, answer, other, runaway_sequence, runaway_string };
+    struct Scan {
+        std::size_t length = 0;  // 0: not whole yet
+        Piece piece = Piece::key;
+    };
+    // What starts at `pos` in the buffer.
+    Scan scan(std::size_t pos) const;
+    Scan scan_escape(std::size_t pos) const;
+    Scan scan_sequence(std::size_t pos) const;
+    Scan scan_string(std::size_t pos) const;
+    Piece kind_of_sequence(std::string_view sequence) const;
+    // Takes the terminal's strings out of the buffer, keys left in order.
+    void sift();
+    void keep_answer(std::string_view sequence);
+    // How many of `bytes` still belong to a string or sequence that ran
+    // past the bound; ends the skipping when its end is among them.
+    std::size_t runaway_rest(std::string_view bytes);
 
-    // Drops the first `n` bytes of the buffer and their arrival times.
-    void consume(std::size_t n);
+    // Drops `n` bytes of the buffer from `pos`, and their arrival times.
+    void erase(std::size_t pos, std::size_t n);
 
     struct Arrival {
         std::size_t bytes;  // how many of the buffer's bytes came at `at`
         Clock::time_point at;
     };
+    enum class Skipping { nothing, sequence, string, string_escape };
 
     std::string buffer_;
     std::deque<Arrival> arrivals_;  // oldest first, covering the buffer
+    std::deque<std::size_t> keys_;  // lengths of the whole keys the buffer starts with
+    std::size_t sifted_ = 0;        // their bytes
+    std::deque<TerminalAnswer> answers_;
+    Skipping skipping_ = Skipping::nothing;
+    std::optional<Clock::time_point> last_arrival_;
     bool utf8_;
     std::chrono::milliseconds escape_delay_;
 };

@@ -17,4 +17,11 @@ inline std::string ascii_upper(std::string_view text) {
     return out;
 }
 
+// Whether the locale's character set (as nl_langinfo(CODESET) names it)
+// is UTF-8: glibc says "UTF-8", other C libraries "utf8" or "UTF8". The
+// terminal's output and the viewer's character set both go by this.
+inline bool is_utf8_codeset(std::string_view codeset) {
+    return ascii_upper(codeset) == "UTF-8" || ascii_upper(codeset) == "UTF8";
+}
+
 }  // namespace cemenu

@@ -10,8 +10,8 @@
 #include <chrono>
 #include <optional>
 
-#include "posix/hand_over_signals.h"
 #include "posix/job_control.h"
+#include "posix/process.h"
 #include "posix/signal_actions.h"
 #include "posix/signals.h"
 
@@ -102,7 +102,10 @@ private:
 class OutputReader {
 public:
     explicit OutputReader(int fd, std::string& kept) : fd_(fd), kept_(kept) {
-        if (fd_ >= 0) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+        // A pipe that cannot be made non-blocking is not read: a read could
+        // hold the wait for as long as a process left behind keeps it open.
+        const int flags = fd_ >= 0 ? fcntl(fd_, F_GETFL) : -1;
+        if (flags < 0 || fcntl(fd_, F_SETFL, flags | O_NONBLOCK) != 0) fd_ = -1;
     }
     int fd() const { return fd_; }
     // Reads what is there now, at most `max_reads` times: a child that
@@ -129,8 +132,7 @@ private:
 
 }  // namespace
 
-ChildEnd wait_for_child(pid_t child, int output_fd) {
-    HandOverSignals hand_over;
+ChildEnd wait_for_child(pid_t child, int output_fd, pid_t companion) {
     WaitingSignals waiting(true);
     ChildEnd end;
     OutputReader output(output_fd, end.output);
@@ -138,18 +140,28 @@ ChildEnd wait_for_child(pid_t child, int output_fd) {
     bool killed = false;
     for (;;) {
         output.read_available();
-        if (const int sig = waiting.ending(); sig != 0 && end.ending_signal == 0) {
+        // One that cemenu's own handler took before the wait began (while
+        // the terminal was being handed over) counts the same.
+        int sig = waiting.ending();
+        if (sig == 0) sig = signals::exit_signal();
+        if (sig != 0 && end.ending_signal == 0) {
             end.ending_signal = sig;
             signals::note(sig);
-            kill(child, SIGTERM);
-            kill(child, SIGCONT);
+            signal_child(child, SIGTERM);
+            signal_child(child, SIGCONT);
             kill_at = Clock::now() + kGrace;
         }
         if (kill_at && !killed && Clock::now() >= *kill_at) {
-            kill(child, SIGKILL);
+            signal_child(child, SIGKILL);
             killed = true;
         }
         int status = 0;
+        // The companion is reaped as soon as it ends: no zombie of it stays
+        // while the child runs.
+        if (companion > 0 && !end.companion_status &&
+            waitpid(companion, &status, WNOHANG) == companion) {
+            end.companion_status = status;
+        }
         const pid_t r = waitpid(child, &status, WUNTRACED | WNOHANG);
         if (r == child && WIFSTOPPED(status)) {
             // Once cemenu is ending it never stops: the child is ended.

@@ -1,30 +1,36 @@
 #include "posix/hand_over_signals.h"
 
-#include <initializer_list>
+#include <array>
 
 #include "posix/signal_actions.h"
 
 namespace cemenu {
+namespace {
+
+// A child stopped by Ctrl-Z is handled by the wait; cemenu's own stop
+// handling would act on a terminal the child has.
+constexpr std::array kMeantForChild = {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU};
+
+}  // namespace
 
 HandOverSignals::HandOverSignals() {
-    set_action(SIGINT, SIG_IGN, &old_int_);
-    set_action(SIGQUIT, SIG_IGN, &old_quit_);
-    // A child stopped by Ctrl-Z is handled by the wait; cemenu's own stop
-    // handling would act on a terminal the child has.
-    set_action(SIGTSTP, SIG_IGN, &old_tstp_);
+    static_assert(sizeof old_ / sizeof old_[0] == kMeantForChild.size());
+    for (std::size_t i = 0; i < kMeantForChild.size(); ++i) {
+        set_action(kMeantForChild[i], SIG_IGN, &old_[i]);
+    }
 }
 
 HandOverSignals::~HandOverSignals() {
-    sigaction(SIGINT, &old_int_, nullptr);
-    sigaction(SIGQUIT, &old_quit_, nullptr);
-    sigaction(SIGTSTP, &old_tstp_, nullptr);
+    for (std::size_t i = 0; i < kMeantForChild.size(); ++i) {
+        sigaction(kMeantForChild[i], &old_[i], nullptr);
+    }
     // Only a blocked signal can still be pending here; take those without
     // acting on them.
     sigset_t blocked;
     sigprocmask(SIG_BLOCK, nullptr, &blocked);
     sigset_t meant_for_child;
     sigemptyset(&meant_for_child);
-    for (int sig : {SIGINT, SIGQUIT, SIGTSTP}) {
+    for (int sig : kMeantForChild) {
         if (sigismember(&blocked, sig) == 1) sigaddset(&meant_for_child, sig);
     }
     take_pending(meant_for_child);

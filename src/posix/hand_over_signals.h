@@ -8,10 +8,11 @@ namespace cemenu {
 
 // For the whole time the terminal is handed over, from before the modes
 // are given up until cemenu's own (raw) modes are back: ignores SIGINT,
-// SIGQUIT and SIGTSTP. On the way out it puts the dispositions back and
+// SIGQUIT and the stop signals (TSTP, TTIN, TTOU). On the way out it puts the dispositions back and
 // drops those signals that came meanwhile: a blocked signal is kept pending
 // even while it is ignored, and would end cemenu once unblocked.
-// Instances may nest; each puts back what it found.
+// Instances may nest; each puts back what it found. The terminal's
+// hand-over holds one for a whole command; nothing below it needs its own.
 class HandOverSignals {
 public:
     HandOverSignals();
@@ -20,8 +21,7 @@ public:
     HandOverSignals& operator=(const HandOverSignals&) = delete;
 
 private:
-    struct sigaction old_int_ {
-    }, old_quit_{}, old_tstp_{};
+    struct sigaction old_[5]{};
 };
 
 }  // namespace cemenu

@@ -3,9 +3,19 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "posix/signal_actions.h"
 
 namespace cemenu {
+
+bool may_use_terminal(int fd) {
+    const int saved = errno;
+    const pid_t group = tcgetpgrp(fd);
+    const bool usable = group == getpgrp() || (group < 0 && errno == ENOTTY);
+    errno = saved;
+    return usable;
+}
 
 bool job_control_above() {
     const pid_t group = getpgrp();

@@ -47,10 +47,12 @@ FoundProgram find_on_path(const std::string& program, const std::string& path) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = path.find(':', start);
-        std::string dir = path.substr(start, end == std::string::npos ? end : end - start);
-        if (dir.empty()) dir = ".";
+        const std::string dir = path.substr(start, end == std::string::npos ? end : end - start);
+        // An empty or relative entry names a folder by where cemenu stands
+        // (the course folder): a program placed there must not run in place
+        // of the system's.
         const std::string candidate = dir + "/" + program;
-        if (runnable(candidate, found)) {
+        if (!dir.empty() && dir.front() == '/' && runnable(candidate, found)) {
             found.path = candidate;
             found.refused.clear();
             found.refused_error = 0;

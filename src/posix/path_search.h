@@ -22,10 +22,11 @@ struct FoundProgram {
     int refused_error = 0;
 };
 
-// Looks for `program` on `path` (a colon-separated list; an empty entry is
-// the current folder) as the shell does: what is not there, a folder of
-// that name, or a file without the run bit is passed over and the search
-// goes on. A name with a slash is taken as it stands.
+// Looks for `program` on `path` (a colon-separated list) as the shell does:
+// what is not there, a folder of that name, or a file without the run bit
+// is passed over and the search goes on. Unlike the shell, only absolute
+// entries count: an empty or relative one would find programs in the
+// folder cemenu was started in. A name with a slash is taken as it stands.
 FoundProgram find_on_path(const std::string& program, const std::string& path);
 
 }  // namespace cemenu

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/prctl.h>
@@ -76,7 +77,13 @@ pid_t start_helper(const std::function<int()>& body, std::initializer_list<int> 
 #endif
     if (getppid() != parent) _exit(0);  // cemenu ended before that was set
     close_all_but(keep);
-    _exit(body());
+    int status = 127;
+    try {
+        status = body();
+    } catch (...) {
+        // A second cemenu must never run on from here.
+    }
+    _exit(status);
 }
 
 pid_t start_child(const std::vector<std::string>& argv, const ChildIo& io, StartError& error) {
@@ -104,6 +111,7 @@ pid_t start_child(const std::vector<std::string>& argv, const ChildIo& io, Start
     }
     if (pid == 0) {
         reset_signals();
+        if (io.own_group && setpgid(0, 0) != 0) child_setup_failed(report[1], false);
 #ifdef __linux__
         // The child ends with cemenu, however cemenu ends, SIGKILL too: a
         // viewer left running would take the keys typed at the shell.
@@ -124,6 +132,8 @@ pid_t start_child(const std::vector<std::string>& argv, const ChildIo& io, Start
         execve(args[0], args.data(), io.environment != nullptr ? env.data() : environ);
         child_setup_failed(report[1], true);
     }
+    // Made here as well, so that it holds before anyone signals the group.
+    if (io.own_group) setpgid(pid, pid);
     close(report[1]);
     SetupReport child_report{};
     ssize_t n;
@@ -145,6 +155,25 @@ void end_child(pid_t child) {
     kill(child, SIGKILL);
     while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
+}
+
+void signal_child(pid_t child, int sig) {
+    if (child <= 0) return;
+    if (getpgid(child) == child && kill(-child, sig) == 0) return;
+    kill(child, sig);
+}
+
+void end_group(pid_t group, std::chrono::milliseconds grace) {
+    if (group <= 0 || group == getpgrp()) return;
+    if (kill(-group, SIGTERM) != 0) return;  // nothing is left
+    kill(-group, SIGCONT);                   // a stopped one sees it
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    constexpr struct timespec kStep { 0, 10 * 1000 * 1000 };
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (kill(-group, 0) != 0) return;
+        nanosleep(&kStep, nullptr);
+    }
+    kill(-group, SIGKILL);
 }
 
 std::string describe_status(int status) {

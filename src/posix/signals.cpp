@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 
+#include "posix/job_control.h"
 #include "posix/signal_actions.h"
 
 namespace cemenu::signals {
@@ -20,13 +22,20 @@ volatile sig_atomic_t g_continued = 0;
 constexpr std::array kEnding = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
 sigset_t g_sleep_mask;
+sigset_t g_output_wait_mask;
 sigset_t g_ending;
 
-// Filled once before any crash can be handled; read only by the handler.
-std::array<char, 256> g_reset{};
-std::size_t g_reset_length = 0;
+// Read only by the crash handler. Each is published (its length or flag
+// set) after it is filled, so a crash in between sees nothing half made.
+int g_terminal_fd = STDOUT_FILENO;
+std::array<char, kCrashRestoreRoom> g_reset{};
+volatile sig_atomic_t g_reset_length = 0;
 struct termios g_modes;
-bool g_have_modes = false;
+volatile sig_atomic_t g_have_modes = 0;
+
+// The crash handler's own stack: a stack overflow leaves none to run it on.
+constexpr std::size_t kCrashStackSize = 64 * 1024;
+alignas(16) std::array<char, kCrashStackSize> g_crash_stack;
 
 void on_ending(int sig) {
     if (g_exit_signal == 0) g_exit_signal = sig;
@@ -50,12 +59,13 @@ void on_crash(int sig) {
     // the terminal or setting its modes would then stop cemenu for good
     // (SIGTTOU) instead of letting it end. That terminal is not ours to
     // restore.
-    if (tcgetpgrp(STDIN_FILENO) == getpgrp()) {
-        if (g_reset_length > 0) {
-            ssize_t ignored = write(STDOUT_FILENO, g_reset.data(), g_reset_length);
+    if (may_use_terminal(g_terminal_fd)) {
+        if (const sig_atomic_t length = g_reset_length; length > 0) {
+            ssize_t ignored =
+                write(g_terminal_fd, g_reset.data(), static_cast<std::size_t>(length));
             (void)ignored;
         }
-        if (g_have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &g_modes);
+        if (g_have_modes != 0) tcsetattr(g_terminal_fd, TCSANOW, &g_modes);
     }
     signal(sig, SIG_DFL);
     raise(sig);
@@ -93,28 +103,40 @@ void handle(int sig, void (*handler)(int), int flags = 0) {
 
 }  // namespace
 
-void install() {
+void install(int terminal_fd) {
+    g_terminal_fd = terminal_fd;
     sigemptyset(&g_ending);
     for (int sig : kEnding) sigaddset(&g_ending, sig);
     // Caught only while asleep, like the ending signals: a stop or a
-    // continue is dealt with between two frames, never inside one.
-    constexpr std::array kBetweenFrames = {SIGWINCH, SIGTSTP, SIGCONT};
+    // continue is dealt with between two frames, never inside one. Stops
+    // sent with kill (TSTP, TTIN, TTOU) are all a request to stop; while
+    // they are blocked, cemenu's own use of the terminal raises none.
+    constexpr std::array kBetweenFrames = {SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
     sigset_t caught = g_ending;
     for (int sig : kBetweenFrames) sigaddset(&caught, sig);
     sigprocmask(SIG_BLOCK, &caught, &g_sleep_mask);
-    for (int sig : kEnding) sigdelset(&g_sleep_mask, sig);
+    g_output_wait_mask = g_sleep_mask;
+    for (int sig : kBetweenFrames) sigaddset(&g_output_wait_mask, sig);
+    for (int sig : kEnding) {
+        sigdelset(&g_sleep_mask, sig);
+        sigdelset(&g_output_wait_mask, sig);
+    }
     for (int sig : kBetweenFrames) sigdelset(&g_sleep_mask, sig);
 
     for (int sig : kEnding) handle(sig, on_ending);
     handle(SIGWINCH, on_resize);
-    handle(SIGTSTP, on_stop_request);
+    for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) handle(sig, on_stop_request);
     handle(SIGCONT, on_continue);
     // An ignored SIGCHLD comes through exec from whoever started us, and
     // then the kernel reaps our children itself: there would be nothing to
     // wait for while the viewer runs.
     handle(SIGCHLD, SIG_DFL);
 
-    if (tcgetattr(STDIN_FILENO, &g_modes) == 0) g_have_modes = true;
+    if (tcgetattr(g_terminal_fd, &g_modes) == 0) g_have_modes = 1;
+    stack_t crash_stack{};
+    crash_stack.ss_sp = g_crash_stack.data();
+    crash_stack.ss_size = g_crash_stack.size();
+    const int on_stack = sigaltstack(&crash_stack, nullptr) == 0 ? SA_ONSTACK : 0;
     // A crash, or any other signal whose default is to end the program:
     // the terminal is put back, then the signal does what it does. The
     // signals are the system's, real-time ones included; numbers the C
@@ -125,15 +147,15 @@ void install() {
         struct sigaction current {};
         if (sigaction(sig, nullptr, &current) != 0) continue;
         if (current.sa_handler == SIG_IGN && !fault(sig)) continue;
-        handle(sig, on_crash, SA_RESETHAND);
+        handle(sig, on_crash, SA_RESETHAND | on_stack);
     }
 }
 
 const sigset_t& sleep_mask() {
     return g_sleep_mask;
 }
-const sigset_t& ending_signals() {
-    return g_ending;
+const sigset_t& output_wait_mask() {
+    return g_output_wait_mask;
 }
 
 int exit_signal() {
@@ -166,9 +188,13 @@ void note(int sig) {
     }
 }
 
-void set_crash_restore(std::string terminal_reset) {
-    g_reset_length = std::min(terminal_reset.size(), g_reset.size());
-    std::memcpy(g_reset.data(), terminal_reset.data(), g_reset_length);
+void set_crash_restore(std::string_view terminal_reset) {
+    g_reset_length = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (terminal_reset.size() > g_reset.size()) return;
+    std::memcpy(g_reset.data(), terminal_reset.data(), terminal_reset.size());
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    g_reset_length = static_cast<sig_atomic_t>(terminal_reset.size());
 }
 
 }  // namespace cemenu::signals

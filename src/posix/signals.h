@@ -8,33 +8,42 @@
 
 #include <signal.h>
 
-#include <string>
+#include <cstddef>
+#include <string_view>
 
 namespace cemenu::signals {
 
 // Installs the handlers and blocks the signals they catch. Must run
-// before the terminal's modes change: a crash puts back the modes seen here.
-void install();
+// before the terminal's modes change: a crash puts back the modes seen
+// here, on `terminal_fd`, the descriptor everything else uses too.
+void install(int terminal_fd);
 
 // The mask to sleep with: the one cemenu started with.
 const sigset_t& sleep_mask();
-// The signals that end cemenu (TERM, HUP, INT, QUIT).
-const sigset_t& ending_signals();
+// The mask while waiting for a terminal to take output: only the ending
+// signals come in, so a terminal that never reads cannot keep cemenu from
+// ending, and nothing else runs in the middle of a frame.
+const sigset_t& output_wait_mask();
 
 // The ending signal that arrived, 0 if none.
 int exit_signal();
 // Whether the window changed size since the last call.
 bool take_resize();
-// Whether someone asked cemenu to stop (SIGTSTP from outside: Ctrl-Z is a
-// key) since the last call.
+// Whether someone asked cemenu to stop (SIGTSTP, SIGTTIN or SIGTTOU from
+// outside: Ctrl-Z is a key) since the last call.
 bool take_stop_request();
 // Whether cemenu was continued after a stop since the last call.
 bool take_continued();
 // Called from a wait that took the signal itself (sigtimedwait).
 void note(int signal_number);
 
+// How long the crash restore may be.
+inline constexpr std::size_t kCrashRestoreRoom = 1024;
+
 // What a crash handler writes to the terminal before the crash's default
-// action goes on; it also puts back the tty modes install() saw.
-void set_crash_restore(std::string terminal_reset);
+// action goes on; it also puts back the tty modes install() saw. Longer
+// than kCrashRestoreRoom, nothing is kept: a cut sequence would leave the
+// terminal waiting for its end.
+void set_crash_restore(std::string_view terminal_reset);
 
 }  // namespace cemenu::signals

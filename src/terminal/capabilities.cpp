@@ -3,6 +3,10 @@
 #include <term.h>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "terminal/terminal_quirks.h"
 
 namespace cemenu {
 namespace {
@@ -17,9 +21,15 @@ std::string text(const char* name) {
 }
 
 // Parameterised strings keep their padding marks until they are filled in.
-std::string raw(const char* name) {
+// One that asks for a text is left out and noted.
+std::string raw(const char* name, std::vector<std::string>& refused) {
     const char* s = tigetstr(name);
-    return present(s) ? std::string(s) : std::string();
+    if (!present(s)) return {};
+    if (!takes_numbers_only(s)) {
+        refused.emplace_back(name);
+        return {};
+    }
+    return s;
 }
 
 bool flag(const char* name) {
@@ -73,16 +83,18 @@ Capabilities capabilities_of_current_terminal() {
     c.acsc = text("acsc");
     c.enacs = text("enacs");
     c.smam = text("smam");
-    c.cup = raw("cup");
-    c.hpa = raw("hpa");
-    c.vpa = raw("vpa");
-    c.cuf = raw("cuf");
-    c.cub = raw("cub");
-    c.cud = raw("cud");
-    c.cuu = raw("cuu");
-    c.rep = raw("rep");
-    c.setaf = raw("setaf");
-    c.setab = raw("setab");
+    c.cup = raw("cup", c.refused);
+    c.hpa = raw("hpa", c.refused);
+    c.vpa = raw("vpa", c.refused);
+    c.cuf = raw("cuf", c.refused);
+    c.cub = raw("cub", c.refused);
+    c.cud = raw("cud", c.refused);
+    c.cuu = raw("cuu", c.refused);
+    c.rep = raw("rep", c.refused);
+    c.setaf = raw("setaf", c.refused);
+    c.setab = raw("setab", c.refused);
+    // Colours that cannot be set are not colours.
+    if (c.setaf.empty() || c.setab.empty()) c.colours = 0;
     return c;
 }
 
@@ -91,9 +103,65 @@ std::optional<Capabilities> capabilities_of(const std::string& term) {
     int error = 0;
     if (setupterm(term.c_str(), -1, &error) != 0) return std::nullopt;
     Capabilities capabilities = capabilities_of_current_terminal();
+    capabilities.quirks = decide_quirks(capabilities, FarEnd{});
     del_curterm(cur_term);
     set_curterm(before);
     return capabilities;
+}
+
+Capabilities plain_ansi_capabilities() {
+    Capabilities c;
+    c.built_in = true;
+    c.colours = 8;
+    c.am = true;
+    c.xenl = true;
+    c.clear_all = "\x1b[H\x1b[2J";
+    c.el = "\x1b[K";
+    c.cuu1 = "\x1b[A";
+    c.cub1 = "\b";
+    c.cuf1 = "\x1b[C";
+    c.bel = "\a";
+    c.civis = "\x1b[?25l";
+    c.cnorm = "\x1b[?25h";
+    c.sgr0 = "\x1b[m";
+    c.op = "\x1b[39;49m";
+    c.bold = "\x1b[1m";
+    c.rev = "\x1b[7m";
+    c.smcup = "\x1b[?1049h";
+    c.rmcup = "\x1b[?1049l";
+    c.smam = "\x1b[?7h";
+    c.cup = "\x1b[%i%p1%d;%p2%dH";
+    c.hpa = "\x1b[%i%p1%dG";
+    c.cuf = "\x1b[%p1%dC";
+    c.cub = "\x1b[%p1%dD";
+    c.cud = "\x1b[%p1%dB";
+    c.cuu = "\x1b[%p1%dA";
+    c.setaf = "\x1b[3%p1%dm";
+    c.setab = "\x1b[4%p1%dm";
+    c.quirks = decide_quirks(c, FarEnd{});
+    return c;
+}
+
+bool takes_numbers_only(const std::string& capability) {
+    const std::size_t n = capability.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (capability[i] != '%' || ++i >= n) continue;
+        if (capability[i] == '%') continue;  // a plain per cent sign
+        // printf-like: %[[:]flags][width[.precision]]s
+        if (capability[i] == ':') ++i;
+        while (i < n && std::strchr("-+# .0123456789", capability[i]) != nullptr) ++i;
+        if (i < n && (capability[i] == 's' || capability[i] == 'l')) return false;
+        if (i < n && capability[i] == '%') --i;  // "%+" and "%-" are operators
+    }
+    return true;
+}
+
+std::string repeat_tail(const std::string& rep, int count) {
+    // rep repeats a character given as a parameter; written with a
+    // placeholder, what follows it is the repeat for the glyph just sent.
+    const std::string repeat = format(rep, 'X', count);
+    if (repeat.empty() || repeat[0] != 'X') return {};
+    return repeat.substr(1);
 }
 
 std::string format(const std::string& capability, int p1) {

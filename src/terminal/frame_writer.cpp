@@ -72,11 +72,11 @@ void FrameWriter::forget() {
 }
 
 std::string FrameWriter::frame(const WindowPicture& target, long beeps) {
-    const bool known = s_.shown && s_.shown->rows == target.rows && s_.shown->cols == target.cols;
+    const bool known = s_.shown && s_.shown->same_layout(target);
     // When much of the window changes, clearing it first may be cheaper:
-    // both ways are written, the shorter is sent.
-    const bool try_clear =
-        known && changed_cells(target) * 4 > static_cast<int>(target.cells.size());
+    // both ways are written, the shorter is sent. Only the block can
+    // change: what lies outside it stays blank.
+    const bool try_clear = known && changed_cells(target) * 4 > target.cells.size();
     s_.out.clear();
     std::optional<State> start;
     if (try_clear) start = s_;
@@ -91,8 +91,8 @@ std::string FrameWriter::frame(const WindowPicture& target, long beeps) {
     return out_;
 }
 
-int FrameWriter::changed_cells(const WindowPicture& target) const {
-    int changed = 0;
+std::size_t FrameWriter::changed_cells(const WindowPicture& target) const {
+    std::size_t changed = 0;
     for (std::size_t i = 0; i < target.cells.size(); ++i) {
         if (!(target.cells[i] == s_.shown->cells[i])) ++changed;
     }
@@ -107,7 +107,9 @@ void FrameWriter::paint(const WindowPicture& target, bool from_clear) {
         s_.cursor_visible = false;
     }
     if (from_clear) start_clean(target);
-    for (int row = 0; row < target.rows; ++row) paint_row(target, row);
+    for (int row = target.top; row < target.top + target.block_rows; ++row) {
+        paint_row(target, row);
+    }
     if (target.cursor_visible) {
         move_to(target.cursor_row, target.cursor_col);
         if (s_.cursor_visible != true) {
@@ -120,15 +122,22 @@ void FrameWriter::paint(const WindowPicture& target, bool from_clear) {
 // Clears the window in the look most of its blank cells have, where
 // erasing fills with it, so that those cells need nothing more.
 void FrameWriter::start_clean(const WindowPicture& target) {
-    WindowPicture shown(target.rows, target.cols);
+    WindowPicture shown(target.rows, target.cols, target.top, target.left, target.block_rows,
+                        target.block_cols);
     if (caps_.clear_all.empty()) {
-        // No way to clear: every cell is painted.
+        // No way to clear: every cell of the block is painted; what lies
+        // outside it is left as it is.
         for (ShownCell& cell : shown.cells) cell.glyph = U'\uFFFF';
         s_.shown = std::move(shown);
         return;
     }
     Look clear_look;
-    if (caps_.bce) {
+    // Outside the block every cell is a blank in the default look, and
+    // stays one: the window is cleared in that look whenever there is an
+    // outside.
+    const bool block_is_window =
+        target.block_rows == target.rows && target.block_cols == target.cols;
+    if (caps_.quirks.bce && block_is_window) {
         std::map<std::tuple<int, int>, int> counts;
         for (const ShownCell& cell : target.cells) {
             if (cell.glyph == U' ' && erasable(cell.look)) {
@@ -151,16 +160,18 @@ void FrameWriter::start_clean(const WindowPicture& target) {
     s_.cursor = Cursor{0, 0, false};
 }
 
-// Erasing takes the current colours only where the entry says so (bce);
-// bold and reverse are left out, as terminals differ in what they keep.
+// Erasing takes the current colours only where the terminal is trusted to
+// (bce); bold and reverse are left out, as terminals differ in what they
+// keep.
 bool FrameWriter::erasable(const Look& look) const {
     if (look.bold || look.reverse) return false;
-    return caps_.bce || (look.foreground == -1 && look.background == -1);
+    return caps_.quirks.bce || (look.foreground == -1 && look.background == -1);
 }
 
 void FrameWriter::paint_row(const WindowPicture& target, int row) {
     WindowPicture& shown = *s_.shown;
-    for (int col = 0; col < target.cols;) {
+    const int end = target.block_end_col();
+    for (int col = target.left; col < end;) {
         if (shown.at(row, col) == target.at(row, col)) {
             ++col;
             continue;
@@ -168,7 +179,7 @@ void FrameWriter::paint_row(const WindowPicture& target, int row) {
         if (erase_rest_of_row(target, row, col)) return;
         const ShownCell& cell = target.at(row, col);
         int count = 1;
-        while (col + count < target.cols && target.at(row, col + count) == cell) ++count;
+        while (col + count < end && target.at(row, col + count) == cell) ++count;
         // Cells at the end of the run that already show right stay as they are.
         while (count > 1 && shown.at(row, col + count - 1) == cell) --count;
         put_run(cell, row, col, count);
@@ -181,8 +192,12 @@ bool FrameWriter::erase_rest_of_row(const WindowPicture& target, int row, int co
     if (caps_.el.empty()) return false;
     const ShownCell& first = target.at(row, col);
     if (first.glyph != U' ' || !erasable(first.look)) return false;
+    // The erase goes to the window's edge: past the block, what it leaves
+    // must be the blank that is there.
+    const int end = target.block_end_col();
+    if (end < target.cols && !(first == ShownCell{})) return false;
     int wrong = 0;
-    for (int c = col; c < target.cols; ++c) {
+    for (int c = col; c < end; ++c) {
         if (!(target.at(row, c) == first)) return false;
         if (!(s_.shown->at(row, c) == first)) ++wrong;
     }
@@ -191,7 +206,7 @@ bool FrameWriter::erase_rest_of_row(const WindowPicture& target, int row, int co
     move_to(row, col);
     set_look(first.look);
     out_ += caps_.el;
-    for (int c = col; c < target.cols; ++c) s_.shown->at(row, c) = first;
+    for (int c = col; c < end; ++c) s_.shown->at(row, c) = first;
     return true;
 }
 
@@ -208,8 +223,11 @@ const std::string& FrameWriter::param(const std::string& capability, int p1, int
     return found->second;
 }
 
-int FrameWriter::shown_cols() const {
-    return s_.shown->cols;
+const std::string& FrameWriter::repeat(int count) const {
+    auto found = repeats_.find(count);
+    if (found == repeats_.end())
+        found = repeats_.emplace(count, repeat_tail(caps_.rep, count)).first;
+    return found->second;
 }
 
 void FrameWriter::put_run(const ShownCell& cell, int row, int col, int count) {
@@ -225,21 +243,11 @@ void FrameWriter::put_run(const ShownCell& cell, int row, int col, int count) {
     set_charset(glyph.line_drawing);
     out_ += glyph.bytes;
     int left = count - 1;
-    // libvterm (the emulator tests and checkers read screens with) wraps
-    // the next character early when a repeat leaves the cursor on the
-    // last column; the run's last cell is then written plainly.
-    const int plain_end = col + count == shown_cols() - 1 ? 1 : 0;
-    const bool repeatable = caps_.repeats == Repeats::any_glyph ||
-                            (caps_.repeats == Repeats::ascii_only && glyph.bytes.size() == 1 &&
-                             static_cast<unsigned char>(glyph.bytes[0]) < 0x80);
-    if (left - plain_end > 0 && !glyph.line_drawing && repeatable && !caps_.rep.empty()) {
-        // rep repeats a character given as a parameter; written with a
-        // placeholder, what follows it is the repeat for the glyph just sent.
-        const std::string repeat = param(caps_.rep, 'X', count - plain_end);
-        if (!repeat.empty() && repeat[0] == 'X' &&
-            repeat.size() - 1 < glyph.bytes.size() * static_cast<std::size_t>(left - plain_end)) {
-            out_.append(repeat, 1);
-            left = plain_end;
+    if (left > 0 && !glyph.line_drawing && caps_.quirks.rep) {
+        const std::string& tail = repeat(count);
+        if (!tail.empty() && tail.size() < glyph.bytes.size() * static_cast<std::size_t>(left)) {
+            out_ += tail;
+            left = 0;
         }
     }
     for (; left > 0; --left) out_ += glyph.bytes;
@@ -355,7 +363,7 @@ void FrameWriter::set_look(const Look& look) {
         out_ += caps_.sgr0;
         now = Look{};
         // sgr0 often ends the line-drawing set as well.
-        if (!caps_.rmacs.empty() && caps_.sgr0.find(caps_.rmacs) != std::string::npos) {
+        if (caps_.quirks.sgr0_ends_line_drawing) {
             s_.charset = Charset::kText;
         } else if (!caps_.smacs.empty()) {
             s_.charset = Charset::kUnknown;

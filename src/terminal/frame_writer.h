@@ -1,8 +1,8 @@
 // Turns what the window should show into the bytes that make the terminal
 // show it: only the cells that differ from what it shows now, with the
 // cheapest cursor moves and colour changes its terminfo entry offers, runs
-// of one glyph as REP where the entry has it, and erasing where the entry
-// says erasing fills with the current background. One string a frame, so
+// of one glyph as REP where the terminal showed it draws them, and erasing
+// where it is trusted to fill with the current background. One string a frame, so
 // that a frame goes out in one write.
 #pragma once
 
@@ -50,11 +50,11 @@ private:
     // from a cleared window.
     void paint(const WindowPicture& target, bool from_clear);
     void start_clean(const WindowPicture& target);
-    int changed_cells(const WindowPicture& target) const;
+    std::size_t changed_cells(const WindowPicture& target) const;
     void paint_row(const WindowPicture& target, int row);
     bool erase_rest_of_row(const WindowPicture& target, int row, int col);
     void put_run(const ShownCell& cell, int row, int col, int count);
-    int shown_cols() const;
+    const std::string& repeat(int count) const;
     const std::string& param(const std::string& capability, int p1, int p2 = -1) const;
     void move_to(int row, int col);
     std::string horizontal_move(int row, int from_col, int to_col) const;
@@ -80,6 +80,7 @@ private:
     State s_;
     using Key = std::tuple<const std::string*, int, int>;
     mutable std::map<Key, std::string> formatted_;
+    mutable std::map<int, std::string> repeats_;  // rep's tail by count
     std::string& out_ = s_.out;
 };
 

@@ -6,7 +6,7 @@ namespace cemenu {
 
 HandOver::HandOver(TerminalModes& modes)
     : modes_(modes), exceptions_at_start_(std::uncaught_exceptions()) {
-    modes_.give_back();
+    modes_.lend();
 }
 
 HandOver::~HandOver() {

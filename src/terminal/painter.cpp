@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "model/cp437.h"
-#include "model/failure_notice.h"
+#include "model/word_wrap.h"
 
 namespace cemenu {
 namespace {
@@ -12,20 +13,26 @@ namespace {
 // The notice, wrapped to the window so that it reads whole down to a
 // window that holds one word a line; the cursor is hidden.
 WindowPicture notice(int rows, int cols) {
-    WindowPicture picture(rows, cols);
     const std::string what = "cemenu needs a window of at least " + std::to_string(kCols) + " x " +
                              std::to_string(kMinRows) + ";";
     const std::string size =
         "this one is " + std::to_string(cols) + " x " + std::to_string(rows) + ".";
-    int row = 0;
+    std::vector<std::string> lines;
+    std::size_t longest = 0;
     for (const std::string& sentence : {what, size}) {
-        for (const std::string& line : wrap_words(sentence, static_cast<std::size_t>(cols))) {
-            if (row >= rows) return picture;
-            for (int col = 0; col < static_cast<int>(line.size()); ++col) {
-                picture.at(row, col).glyph =
-                    static_cast<unsigned char>(line[static_cast<std::size_t>(col)]);
-            }
-            ++row;
+        for (std::string& line : wrap_words(sentence, static_cast<std::size_t>(cols))) {
+            longest = std::max(longest, line.size());
+            lines.push_back(std::move(line));
+        }
+    }
+    // The block holds the notice and no more, whatever the window's size.
+    const int shown_rows = std::min(rows, static_cast<int>(lines.size()));
+    WindowPicture picture(rows, cols, 0, 0, shown_rows, static_cast<int>(longest));
+    for (int row = 0; row < shown_rows; ++row) {
+        const std::string& line = lines[static_cast<std::size_t>(row)];
+        for (int col = 0; col < static_cast<int>(line.size()); ++col) {
+            picture.at(row, col).glyph =
+                static_cast<unsigned char>(line[static_cast<std::size_t>(col)]);
         }
     }
     return picture;
@@ -39,13 +46,13 @@ bool window_too_small(int rows, int cols) {
 
 WindowPicture picture_of(const Screen& screen, int rows, int cols, int colours) {
     if (window_too_small(rows, cols)) return notice(rows, cols);
-    WindowPicture picture(rows, cols);
     const int shown_rows = std::min(rows, kRows);
     const int top = (rows - shown_rows) / 2;
     const int left = (cols - kCols) / 2;
+    WindowPicture picture(rows, cols, top, left, shown_rows, kCols);
     // Whole rows share a colour pair: its look is worked out once a run.
     int last_foreground = -2, last_background = -2;
-    TerminalColour look;
+    Look look;
     for (int row = 1; row <= shown_rows; ++row) {
         for (int col = 1; col <= kCols; ++col) {
             const Cell& cell = screen.at(row, col);
@@ -54,7 +61,7 @@ WindowPicture picture_of(const Screen& screen, int rows, int cols, int colours) 
             if (cell.foreground != last_foreground || cell.background != last_background) {
                 last_foreground = cell.foreground;
                 last_background = cell.background;
-                look = terminal_colour(cell.foreground, cell.background, colours);
+                look = look_of(cell.foreground, cell.background, colours);
             }
             shown.look = look;
         }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "model/text.h"
 #include "posix/job_control.h"
 #include "posix/signals.h"
 #include "terminal/hand_over.h"
@@ -21,6 +22,15 @@ namespace {
 // a terminal arrive in one write; curses' one second is for 1980s links.
 constexpr int kDefaultEscapeDelayMs = 25;
 
+// A local terminal answers in well under a millisecond, tmux and mosh's
+// server in under half of one: the first frame waits this long at most for
+// the answers that let it use what they prove, a later frame uses them
+// once they come.
+constexpr std::chrono::milliseconds kFirstAnswerWait{100};
+// At the end, an answer on its way is waited for this long, so that the
+// shell is not left to read it as typed input.
+constexpr std::chrono::seconds kLastAnswerWait{1};
+
 std::chrono::milliseconds escape_delay_from_environment() {
     if (const char* text = std::getenv("ESCDELAY"); text != nullptr && *text != '\0') {
         char* end = nullptr;
@@ -31,8 +41,7 @@ std::chrono::milliseconds escape_delay_from_environment() {
 }
 
 bool utf8_locale() {
-    const std::string codeset = nl_langinfo(CODESET);
-    return codeset == "UTF-8" || codeset == "utf8";
+    return is_utf8_codeset(nl_langinfo(CODESET));
 }
 
 std::string clock_text(const char* format) {
@@ -49,14 +58,24 @@ std::string clock_text(const char* format) {
 Terminal::Terminal(CommandInterpreter interpreter, UsesTerminal uses_terminal)
     : interpreter_(std::move(interpreter)),
       uses_terminal_(std::move(uses_terminal)),
-      modes_(STDOUT_FILENO, type_.capabilities()),
+      output_(STDOUT_FILENO),
+      modes_(output_.fd(), type_.capabilities()),
       input_(STDIN_FILENO),
       reader_(utf8_locale(), escape_delay_from_environment()),
       writer_(type_.capabilities(), utf8_locale()) {
-    signals::install();
-    signals::set_crash_restore(modes_.crash_reset());
+    signals::install(output_.fd());
+    signals::set_crash_restore(modes_.crash_reset(signals::kCrashRestoreRoom));
     read_window_size();
+    wait_for_foreground();
     modes_.take();
+}
+
+// Started or continued in the background (`cemenu &`, `bg`), cemenu stops
+// as a job until it is brought to the foreground, as a program does whose
+// terminal use the system stops (the stop signals are blocked here, so the
+// system would let it change the shell's terminal instead).
+void Terminal::wait_for_foreground() {
+    while (!may_use_terminal(output_.fd()) && job_control_above()) stop_as_a_job();
 }
 
 Terminal::~Terminal() {
@@ -64,6 +83,8 @@ Terminal::~Terminal() {
 }
 
 void Terminal::restore(bool ending) {
+    if (!hung_up_ && signals::exit_signal() != SIGHUP) wait_for_last_answer();
+    answer_due_ = false;
     modes_.finish(ending);
 }
 
@@ -71,7 +92,7 @@ void Terminal::restore(bool ending) {
 // environment, which would go stale at the first resize.
 void Terminal::read_window_size() {
     struct winsize size {};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    if (ioctl(output_.fd(), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
         rows_ = size.ws_row;
         cols_ = size.ws_col;
     } else {
@@ -86,10 +107,77 @@ bool Terminal::window_too_small() const {
 
 void Terminal::flush() {
     handle_events();
-    const WindowPicture picture = picture_of(screen_, rows_, cols_, type_.capabilities().colours);
-    const std::string frame = modes_.pending_output() + writer_.frame(picture, pending_beeps_);
+    std::string frame = modes_.pending_output();
+    if (!asked_) ask_terminal(frame);
+    hear_answers();
+    modes_.save_title();
+    frame += modes_.pending_output();
+    const WindowPicture picture =
+        picture_of(screen_, rows_, cols_, type_.capabilities().quirks.colours);
+    frame += writer_.frame(picture, pending_beeps_);
     pending_beeps_ = 0;
-    if (!frame.empty() && !write_all(STDOUT_FILENO, frame)) hang_up();
+    if (!frame.empty()) send(frame);
+}
+
+// A terminal that never takes the bytes cannot keep an ending signal
+// waiting: they are dropped and cemenu ends.
+void Terminal::send(const std::string& bytes) {
+    WriteWait wait;
+    wait.mask = &signals::output_wait_mask();
+    wait.interrupted = [] { return signals::exit_signal() != 0; };
+    switch (write_all(output_.fd(), bytes, wait)) {
+        case Written::kAll:
+        case Written::kStalled:
+            break;
+        case Written::kInterrupted:
+            handle_events();
+            break;
+        case Written::kGone:
+            hang_up();
+    }
+}
+
+// Asks the terminal what it does, behind what is pending (the alternate
+// screen), and waits a little for the answers.
+void Terminal::ask_terminal(std::string& pending) {
+    asked_ = true;
+    const std::string question =
+        TerminalQuestion::bytes(type_.capabilities(), type_.far_end(), utf8_locale(), rows_, cols_);
+    if (question.empty()) return;
+    send(pending + question);
+    pending.clear();
+    answer_due_ = true;
+    wait_for_answer(KeyReader::Clock::now() + kFirstAnswerWait, true);
+}
+
+// An answer still on its way is waited for once; a terminal that never
+// answers costs that second only once.
+void Terminal::wait_for_last_answer() {
+    wait_for_answer(KeyReader::Clock::now() + kLastAnswerWait, false);
+    answer_due_ = false;
+}
+
+// Reads until the last answer has come or `until`; keys that come
+// meanwhile wait in the reader, in order.
+void Terminal::wait_for_answer(KeyReader::Clock::time_point until, bool until_a_signal) {
+    while (answer_due_) {
+        hear_answers();
+        if (!answer_due_ || KeyReader::Clock::now() >= until) return;
+        if (until_a_signal && signals::exit_signal() != 0) return;
+        if (!input_.wait(until, signals::sleep_mask()) || !input_.read_into(reader_)) {
+            hung_up_ = true;
+            return;
+        }
+    }
+}
+
+void Terminal::hear_answers() {
+    while (const std::optional<TerminalAnswer> answer = reader_.take_answer()) {
+        const bool bce_before = type_.capabilities().quirks.bce;
+        if (type_.hear(*answer)) answer_due_ = false;
+        // What was erased may now show otherwise than the writer thinks.
+        if (type_.capabilities().quirks.bce != bce_before) writer_.forget();
+    }
 }
 
 void Terminal::handle_events() {
@@ -115,6 +203,7 @@ void Terminal::stop() {
 // After a stop, whoever had the terminal meanwhile may have changed any
 // mode: all of cemenu's come back and every cell is painted again.
 void Terminal::take_back() {
+    wait_for_foreground();
     modes_.take();
     read_window_size();
     writer_.forget();
@@ -122,6 +211,7 @@ void Terminal::take_back() {
 
 // The terminal went away: end as a hang-up signal would.
 void Terminal::hang_up() {
+    hung_up_ = true;
     throw ProgramExit{128 + SIGHUP};
 }
 
@@ -134,6 +224,7 @@ std::string Terminal::POLLKEY() {
         if (!input_.read_into(reader_)) hang_up();
         key = reader_.take(KeyReader::Clock::now());
     }
+    hear_answers();
     // While the window is too small for the screen, keys are not acted on.
     if (window_too_small()) {
         reader_.clear();
@@ -165,6 +256,8 @@ std::string Terminal::TIMETEXT() {
 
 std::string Terminal::run_command(std::string_view command_line) {
     flush();
+    // An answer still on its way would reach the other program as keys.
+    wait_for_last_answer();
     const std::string line(command_line);
     std::string failure;
     if (uses_terminal_ && !uses_terminal_(line)) {

@@ -14,6 +14,7 @@
 #include "terminal/terminal_modes.h"
 #include "terminal/terminal_type.h"
 #include "terminal/tty_input.h"
+#include "terminal/tty_output.h"
 
 namespace cemenu {
 
@@ -48,22 +49,33 @@ public:
     // a signal, it does only what needs no waiting.
     void restore(bool ending = false);
 
+    // What to tell the user on standard error once the screen is given
+    // back; empty when there is nothing to tell.
+    const std::string& notice() const { return type_.notice(); }
+
 protected:
     std::string run_command(std::string_view command_line) override;
     void end_program() override { flush(); }
 
 private:
     void flush();
+    void send(const std::string& bytes);
+    void ask_terminal(std::string& pending);
+    void wait_for_answer(KeyReader::Clock::time_point until, bool until_a_signal);
+    void wait_for_last_answer();
+    void hear_answers();
     void handle_events();
     void read_window_size();
     void stop();
     void take_back();
+    void wait_for_foreground();
     [[noreturn]] void hang_up();
     bool window_too_small() const;
 
     CommandInterpreter interpreter_;
     UsesTerminal uses_terminal_;
     TerminalType type_;
+    TtyOutput output_;
     TerminalModes modes_;
     TtyInput input_;
     KeyReader reader_;
@@ -71,6 +83,9 @@ private:
     int rows_ = kRows;
     int cols_ = kCols;
     long pending_beeps_ = 0;
+    bool asked_ = false;       // the question about the terminal went out
+    bool answer_due_ = false;  // ...and its last answer has not come yet
+    bool hung_up_ = false;
 };
 
 }  // namespace cemenu

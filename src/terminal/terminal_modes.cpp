@@ -2,18 +2,24 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <utility>
 
+#include "posix/job_control.h"
+#include "posix/signals.h"
 #include "terminal/tty_output.h"
 
 namespace cemenu {
 namespace {
 
-// xterm keeps a stack of window titles; a program that sets the title
+// xterm and tmux keep a stack of window titles; a program that sets the title
 // (a viewer, a shell) is undone by taking the saved one off and saving it
 // again.
 constexpr const char* kSaveTitle = "\x1b[22;0t";
 constexpr const char* kRestoreTitle = "\x1b[23;0t";
+// G0 as ASCII: a program may leave the line-drawing set there (ESC ( 0),
+// and not every entry's sgr0 sets it back.
+constexpr const char* kTextCharset = "\x1b(B";
 
 // Modes other programs turn on and curses-era resets do not cover: mouse
 // reports, focus reports, bracketed paste. Left on, a click or a paste
@@ -34,12 +40,21 @@ TerminalModes::~TerminalModes() {
 }
 
 bool TerminalModes::in_foreground() const {
-    return tcgetpgrp(fd_) == getpgrp();
+    return may_use_terminal(fd_);
 }
 
+// Waits for a terminal that takes no output only until a signal ends
+// cemenu; once it is ending, only briefly.
 void TerminalModes::send(const std::string& bytes) const {
     constexpr std::chrono::milliseconds kPatienceWhenEnding{200};
-    write_all(fd_, bytes, ending_ ? std::optional(kPatienceWhenEnding) : std::nullopt);
+    WriteWait wait;
+    if (ending_) {
+        wait.patience = kPatienceWhenEnding;
+    } else {
+        wait.mask = &signals::output_wait_mask();
+        wait.interrupted = [] { return signals::exit_signal() != 0; };
+    }
+    write_all(fd_, bytes, wait);
 }
 
 void TerminalModes::take() {
@@ -58,18 +73,28 @@ void TerminalModes::take() {
     }
     std::string bytes;
     if (!title_saved_) {
-        // The first time: the terminal is as its user had it.
-        if (caps_.xt) bytes += kSaveTitle;
+        // The first time: the terminal is as its user had it; its title is
+        // saved once the terminal's answers tell whether it keeps a stack
+        // (save_title).
         title_saved_ = true;
     } else {
         // Again: whatever had the terminal meanwhile may have left its own
-        // title and modes.
-        if (caps_.xt) bytes += std::string(kRestoreTitle) + kSaveTitle;
+        // title, modes and character set.
+        if (title_pushed_) bytes += std::string(kRestoreTitle) + kSaveTitle;
         bytes += kOtherProgramsModesOff + caps_.smam;
+        if (caps_.quirks.reset_charset) bytes += kTextCharset;
     }
     bytes += caps_.smcup + caps_.enacs + caps_.smkx;
     pending_ += bytes;
-    taken_ = true;
+    holder_ = Holder::kCemenu;
+}
+
+void TerminalModes::save_title() {
+    if (title_decided_) return;
+    title_decided_ = true;
+    if (!caps_.quirks.title_stack) return;
+    pending_ += kSaveTitle;
+    title_pushed_ = true;
 }
 
 std::string TerminalModes::pending_output() {
@@ -77,23 +102,48 @@ std::string TerminalModes::pending_output() {
 }
 
 void TerminalModes::give_back() {
-    if (!taken_) return;
-    taken_ = false;
+    if (holder_ == Holder::kUser) return;
+    const bool other_left_it = holder_ == Holder::kOther;
+    holder_ = Holder::kUser;
     pending_.clear();
     if (!in_foreground()) return;
-    send(caps_.sgr0 + caps_.cnorm + caps_.rmkx + caps_.rmcup);
+    // What another program turned on goes off with cemenu's own.
+    send((other_left_it ? kOtherProgramsModesOff + caps_.smam : std::string()) + caps_.sgr0 +
+         caps_.cnorm + caps_.rmkx + caps_.rmcup);
     if (have_found_) tcsetattr(fd_, TCSANOW, &found_);
+}
+
+void TerminalModes::lend() {
+    give_back();
+    holder_ = Holder::kOther;
 }
 
 void TerminalModes::finish(bool ending) {
     ending_ = ending;
     give_back();
-    if (title_saved_ && caps_.xt && in_foreground()) send(kRestoreTitle);
+    if (title_pushed_ && in_foreground()) send(kRestoreTitle);
+    title_pushed_ = false;
     title_saved_ = false;
 }
 
-std::string TerminalModes::crash_reset() const {
-    return caps_.sgr0 + caps_.cnorm + caps_.rmkx + caps_.rmcup;
+std::string TerminalModes::crash_reset(std::size_t room) const {
+    struct Part {
+        const std::string& bytes;
+        int place;  // where it goes in what is written
+    };
+    const std::array by_importance = {Part{caps_.rmcup, 3}, Part{caps_.cnorm, 1},
+                                      Part{caps_.sgr0, 0}, Part{caps_.rmkx, 2}};
+    std::array<const std::string*, 4> kept{};
+    for (const Part& part : by_importance) {
+        if (part.bytes.size() > room) continue;
+        room -= part.bytes.size();
+        kept[static_cast<std::size_t>(part.place)] = &part.bytes;
+    }
+    std::string reset;
+    for (const std::string* bytes : kept) {
+        if (bytes != nullptr) reset += *bytes;
+    }
+    return reset;
 }
 
 }  // namespace cemenu

@@ -26,20 +26,33 @@ public:
     // waits in `pending_output` to go out with the next frame, in the same
     // write.
     void take();
+    // Saves the window title where the terminal keeps a stack of them, to
+    // be put back at the end and after every other program; once, when
+    // the terminal's answers are in.
+    void save_title();
     std::string pending_output();
     // Back as found. Does nothing when cemenu no longer has the terminal
     // in the foreground: touching it then would stop cemenu (SIGTTOU) and
     // change what another program set. Safe to call twice.
     void give_back();
+    // As give_back, for another program to use: should cemenu end before
+    // it takes the terminal back, whatever that program left (raw modes,
+    // the alternate screen, a hidden cursor) is undone on the way out.
+    void lend();
     // As give_back, and the window title saved at start comes back: the
     // last thing cemenu does to the terminal. When cemenu is ending on a
     // signal, nothing waits for a terminal that takes no output.
     void finish(bool ending = false);
 
-    // What a crash handler writes to put the screen back.
-    std::string crash_reset() const;
+    // What a crash handler writes to put the screen back, at most `room`
+    // bytes: whole sequences only, the most needed first (leaving the
+    // alternate screen, then the cursor, the colours, the keypad).
+    std::string crash_reset(std::size_t room) const;
 
 private:
+    // Who set the terminal's modes last.
+    enum class Holder { kUser, kCemenu, kOther };
+
     bool in_foreground() const;
     void send(const std::string& bytes) const;
 
@@ -47,8 +60,10 @@ private:
     const Capabilities& caps_;
     struct termios found_ {};
     bool have_found_ = false;
-    bool taken_ = false;
-    bool title_saved_ = false;
+    Holder holder_ = Holder::kUser;
+    bool title_saved_ = false;  // taken before: the next take is a take back
+    bool title_decided_ = false;
+    bool title_pushed_ = false;
     bool ending_ = false;
     std::string pending_;
 };

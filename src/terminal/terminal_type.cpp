@@ -3,21 +3,15 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <string>
 
 namespace cemenu {
 namespace {
 
-// Inside tmux or GNU screen the multiplexer draws, whatever TERM says (a
-// TERM of xterm-256color there is common): tmux before 3.5 repeats only
-// ASCII characters, screen repeats nothing.
-Repeats repeats_in_multiplexer(Repeats outside) {
-    if (const char* sty = std::getenv("STY"); sty != nullptr && *sty != '\0')
-        return Repeats::nothing;
-    if (const char* tmux = std::getenv("TMUX"); tmux != nullptr && *tmux != '\0')
-        return Repeats::ascii_only;
-    return outside;
+bool refused(const Capabilities& capabilities, const char* name) {
+    return std::find(capabilities.refused.begin(), capabilities.refused.end(), name) !=
+           capabilities.refused.end();
 }
 
 }  // namespace
@@ -26,26 +20,50 @@ TerminalType::TerminalType() {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         throw TerminalError("cemenu: standard input and output must be a terminal");
     }
-    const char* term = std::getenv("TERM");
-    if (term == nullptr || *term == '\0') {
+    const char* term_variable = std::getenv("TERM");
+    if (term_variable == nullptr || *term_variable == '\0') {
         throw TerminalError("cemenu: TERM is not set, so the terminal type is unknown");
     }
-    // With an error pointer, setupterm reports instead of printing and exiting.
+    const std::string term = term_variable;
+    // With an error pointer, setupterm reports instead of printing and
+    // exiting: 0 for a type the database lacks (or no database), 1 for a
+    // hardcopy terminal.
     int error = 0;
-    if (setupterm(term, STDOUT_FILENO, &error) != 0) {
-        throw TerminalError(std::string("cemenu: unknown terminal type (TERM=") + term + ")");
+    if (setupterm(term.c_str(), STDOUT_FILENO, &error) == 0) {
+        loaded_ = true;
+        capabilities_ = capabilities_of_current_terminal();
+    } else if (error == 1) {
+        throw TerminalError("cemenu: this terminal cannot move its cursor (TERM=" + term + ")");
+    } else {
+        // A student's ssh from a terminal the server has no entry for must
+        // not end the session: every ANSI terminal honours this much.
+        capabilities_ = plain_ansi_capabilities();
+        notice_ = "cemenu: terminal type " + term +
+                  " is not in the terminfo database; the screens were drawn as for a plain ANSI "
+                  "terminal";
     }
-    capabilities_ = capabilities_of_current_terminal();
-    capabilities_.repeats = repeats_in_multiplexer(capabilities_.repeats);
     if (capabilities_.cup.empty()) {
-        del_curterm(cur_term);
-        throw TerminalError(std::string("cemenu: this terminal cannot move its cursor (TERM=") +
-                            term + ")");
+        if (loaded_) del_curterm(cur_term);
+        if (refused(capabilities_, "cup")) {
+            throw TerminalError(
+                "cemenu: the terminal's cursor address (cup) asks for text where "
+                "numbers go (TERM=" +
+                term + ")");
+        }
+        throw TerminalError("cemenu: this terminal cannot move its cursor (TERM=" + term + ")");
     }
+    far_end_ = far_end_from_environment();
+    capabilities_.quirks = decide_quirks(capabilities_, far_end_);
 }
 
 TerminalType::~TerminalType() {
-    del_curterm(cur_term);
+    if (loaded_) del_curterm(cur_term);
+}
+
+bool TerminalType::hear(const TerminalAnswer& answer) {
+    const bool last = TerminalQuestion::hear(answer, far_end_);
+    capabilities_.quirks = decide_quirks(capabilities_, far_end_);
+    return last;
 }
 
 }  // namespace cemenu

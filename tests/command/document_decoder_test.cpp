@@ -86,6 +86,11 @@ TEST(DocumentDecoder, DecodesTheSameWhereverTheFileIsCut) {
         {"a byte that is not UTF-8 in a UTF-8 document", E::kUtf8, "caf\xc3\xa9 \x82 \xe2\x95",
          "café é Γò"},
         {"a UTF-8 character cut by the Ctrl-Z", E::kUtf8, "a\xe2\x95\x1a", "aΓò"},
+        // Cut between two reads, it turns out not to be a character: its
+        // bytes are code page 437, what follows is read afresh.
+        {"a cut character that turns out invalid", E::kUtf8, "caf\xe2\x95(x\xc3\xa9", "cafΓò(xé"},
+        {"the C1 range ends at U+009F; U+00A0 is text", E::kUtf8, "\xc2\x9f|\xc2\xa0|",
+         "\uFFFD|\u00A0|"},
         {"empty", E::kCp437, "", ""},
     };
     for (const Case& k : cases) {

@@ -11,6 +11,7 @@
 
 #include "command/document.h"
 #include "command/document_decoder.h"
+#include "failing_file.h"
 #include "harness/scratch_folder.h"
 
 namespace cemenu {
@@ -26,34 +27,6 @@ std::string read_all(int fd) {
         out.append(buffer, static_cast<std::size_t>(n));
     return out;
 }
-
-// A "file" that gives one page of text and then fails with EIO: this
-// process's own memory, read from a page whose next page is not mapped.
-class FailingFile {
-public:
-    explicit FailingFile(const std::string& text) {
-        page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        void* area =
-            mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        area_ = static_cast<char*>(area);
-        std::memset(area_, '.', page_);
-        text.copy(area_, page_);
-        munmap(area_ + page_, page_);
-        fd_ = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
-        lseek(fd_, static_cast<off_t>(reinterpret_cast<std::uintptr_t>(area_)), SEEK_SET);
-    }
-    ~FailingFile() {
-        close(fd_);
-        munmap(area_, page_);
-    }
-    int fd() const { return fd_; }
-    std::size_t page() const { return page_; }
-
-private:
-    std::size_t page_;
-    char* area_;
-    int fd_;
-};
 
 TEST(FeedDocument, AReadErrorIsReportedWithWhereItStopped) {
     FailingFile file("page one\r\n");

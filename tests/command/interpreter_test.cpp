@@ -10,7 +10,11 @@
 #include <fstream>
 
 #include "command/course.h"
+#include "command/document_decoder.h"
+#include "command/viewer_settings.h"
+#include "failing_file.h"
 #include "harness/scratch_folder.h"
+#include "posix/hand_over_signals.h"
 
 namespace cemenu {
 namespace {
@@ -34,9 +38,12 @@ protected:
     // Runs a command line with the environment as it now stands (the
     // stand-ins read theirs from it).
     std::string run(const std::string& line) { return run(line, settings_); }
-    static std::string run(const std::string& line, InterpreterSettings settings) {
+    static std::string run(const std::string& line, InterpreterSettings settings,
+                           const DocumentSource& documents = nullptr) {
         settings.environment = current_settings().environment;
-        return interpret(line, settings);
+        // As the terminal's hand-over holds them for a command.
+        HandOverSignals hand_over;
+        return documents ? interpret(line, settings, documents) : interpret(line, settings);
     }
     std::string args() const { return dir_.read("log.args"); }
     std::string input() const { return dir_.read("log.input"); }
@@ -159,6 +166,78 @@ TEST_F(InterpreterTest, AProgramThatCannotBeExecutedIsReported) {
     InterpreterSettings broken = settings_;
     broken.search_path = bin;
     EXPECT_EQ(run("BROWSE TESTS.DOC", broken), "Cannot start " + bin + "/less: Exec format error");
+}
+
+// ---- Documents given to interpret: cut by a failed read, or far over the
+// part that decides their encoding ----
+
+// ASCII `text` as the viewer gets it: a line end after every
+// kViewerLongestLine characters of a line.
+std::string as_viewed(const std::string& text) {
+    std::string out;
+    std::size_t column = 0;
+    for (char c : text) {
+        if (c != '\n' && column == kViewerLongestLine) {
+            out += '\n';
+            column = 0;
+        }
+        out += c;
+        column = c == '\n' ? 0 : column + 1;
+    }
+    return out;
+}
+
+// A document that fails to read after its first MiB: the viewer shows what
+// there was and the failure is told; the printer is ended before it sees
+// the end of its input, so it never prints (the stand-in notes its pid
+// only after its input ends).
+TEST_F(InterpreterTest, ADocumentCutByAFailedReadIsReportedAndNeverPrinted) {
+    const std::size_t readable = kEncodingSample + 256 * 1024;
+    struct Case {
+        const char* line;
+        const char* verb;
+    };
+    for (const Case& c : {Case{"BROWSE TESTS.DOC", "show"}, Case{"TYPE TESTS.DOC >PRN", "print"}}) {
+        FailingFile file("first line\r\n", readable);
+        const DocumentSource source = [&](const std::string&) {
+            return OpenedDocument(dup(file.fd()), dir_.path(), "");
+        };
+        std::filesystem::remove(dir_.at("log.pid"));
+        std::filesystem::remove(dir_.at("log.input"));
+        EXPECT_EQ(run(c.line, settings_, source),
+                  std::string("Cannot ") + c.verb + " TESTS.DOC: reading it stopped at byte " +
+                      std::to_string(file.page()) + ": Input/output error")
+            << c.line;
+        const bool printer = std::string(c.verb) == "print";
+        EXPECT_EQ(std::filesystem::exists(dir_.at("log.pid")), !printer) << c.line;
+        if (!printer) {
+            EXPECT_EQ(input(), as_viewed("first line\n" + std::string(file.page() - 12, '.')))
+                << c.line;
+        }
+    }
+}
+
+// Several MiB, with a line end cut between the encoding sample and the rest.
+TEST_F(InterpreterTest, ADocumentOfSeveralMiBIsPrintedAndShownWhole) {
+    std::string document(3 * kEncodingSample + 1000, 'x');
+    std::string expected = document;
+    document.replace(kEncodingSample - 1, 2, "\r\n");
+    expected.replace(kEncodingSample - 1, 2, "\n");
+    document += "\r\nend\r\n\x1a";
+    expected += "\nend\n";
+    dir_.write("big.doc", document);
+    const DocumentSource source = [&](const std::string& name) {
+        return open_document({dir_.path()}, name == "TESTS.DOC" ? "BIG.DOC" : name);
+    };
+    for (const char* line : {"TYPE TESTS.DOC >PRN", "BROWSE TESTS.DOC"}) {
+        EXPECT_EQ(run(line, settings_, source), "") << line;
+        const std::string got = input();
+        // The printer gets the lines as they are, the viewer none longer
+        // than it shows at once.
+        const std::string wanted = line[0] == 'T' ? expected : as_viewed(expected);
+        EXPECT_EQ(got.size(), wanted.size()) << line;
+        EXPECT_TRUE(got == wanted) << line;
+    }
 }
 
 int processes_of(uid_t uid) {

@@ -16,6 +16,9 @@ TEST(ViewerCharset, TheLocalesSetWhereLessKnowsItElseAscii) {
     };
     const Case cases[] = {
         {"UTF-8", "UTF-8", "utf-8"},
+        // Other C libraries name it so; the terminal takes them as UTF-8 too.
+        {"utf8", "UTF-8", "utf-8"},
+        {"UTF8", "UTF-8", "utf-8"},
         {"ANSI_X3.4-1968", "ASCII", "ascii"},  // the C locale, or one that is not installed
         {"ISO-8859-1", "ISO-8859-1", "iso8859"},
         {"ISO-8859-15", "ISO-8859-15", "iso8859"},

@@ -81,10 +81,8 @@ TEST(TitleOnATerminal, RefusesWhatIsNotAUsableTerminalWithoutAnEscapeCode) {
         const char* term;
         const char* message;
     };
-    for (const Case& k :
-         {Case{"dumb", "cemenu: this terminal cannot move its cursor (TERM=dumb)"},
-          Case{"no-such-terminal", "cemenu: unknown terminal type (TERM=no-such-terminal)"},
-          Case{"", "cemenu: TERM is not set, so the terminal type is unknown"}}) {
+    for (const Case& k : {Case{"dumb", "cemenu: this terminal cannot move its cursor (TERM=dumb)"},
+                          Case{"", "cemenu: TERM is not set, so the terminal type is unknown"}}) {
         pty::Options o = cemenu_options();
         o.env["TERM"] = k.term;
         o.argv = {"/bin/sh", "-c", std::string(CEMENU_BINARY) + " 2>&1; echo \"exit=$?\""};

@@ -14,7 +14,7 @@ TEST(Colours, PcNumbersSwapRedAndBlueForAnsi) {
 TEST(Colours, BrightForegroundsAreBrightOnSixteenColoursAndBoldOnEight) {
     struct Case {
         int fg, bg, colours;
-        TerminalColour expected;
+        Look expected;
     };
     const Case cases[] = {
         {15, 1, 256, {15, 4, false, false}},
@@ -32,7 +32,7 @@ TEST(Colours, BrightForegroundsAreBrightOnSixteenColoursAndBoldOnEight) {
         {255, 255, 256, {-1, -1, false, false}},
     };
     for (const Case& k : cases) {
-        const TerminalColour got = terminal_colour(k.fg, k.bg, k.colours);
+        const Look got = look_of(k.fg, k.bg, k.colours);
         EXPECT_EQ(got.foreground, k.expected.foreground)
             << k.fg << "/" << k.bg << " on " << k.colours;
         EXPECT_EQ(got.background, k.expected.background)

@@ -64,20 +64,21 @@ TEST(KeyReader, SplitsBytesIntoKeys) {
         {"Linux console F1", "\x1b[[Aa", {"\x1b[[A", "a"}},
         {"keypad Enter in application mode", "\x1bOM", {"\r"}},
         {"keypad digit and minus", "\x1bOr\x1bOm", {"2", "-"}},
-        {"Alt with a letter",
+        // The menu has no Alt: Esc, then the letter, however soon it came.
+        {"Esc then a letter",
          "\x1b"
-         "a",
-         {"\x1b"
-          "a"}},
-        {"Alt with an accented letter", "\x1b\xc3\xa9", {"\x1b\xc3\xa9"}},
+         "e",
+         {"\x1b", "e"}},
+        {"Esc then an accented letter", "\x1b\xc3\xa9", {"\x1b", "\xc3\xa9"}},
         {"control keys are keys", "\x03\x1a\x1c", {"\x03", "\x1a", "\x1c"}},
         {"UTF-8 characters", "\xc3\xa9\xe2\x82\xac", {"\xc3\xa9", "\xe2\x82\xac"}},
         {"invalid bytes one key each", "\xff\x80z", {"\xff", "\x80", "z"}},
         {"broken UTF-8 character", "\xe2\x82Q", {"\xe2", "\x82", "Q"}},
         {"surrogates are not characters", "\xed\xa0\x80", {"\xed", "\xa0", "\x80"}},
         {"sequence cut by a control byte", "\x1b[1\rA", {"\x1b[1", "\r", "A"}},
-        {"cut-off sequence at the delay", "\x1b[", {"\x1b["}},
-        {"cut-off SS3 at the delay", "\x1bO", {"\x1bO"}},
+        {"Esc and [ at the delay", "\x1b[", {"\x1b", "["}},
+        {"Esc and O at the delay", "\x1bO", {"\x1b", "O"}},
+        {"a cut-off sequence at the delay is no key", "\x1b[1;5", {}},
     };
     for (const Case& k : cases) {
         EXPECT_EQ(printable(keys_of(k.bytes)), printable(k.keys)) << k.what;
@@ -119,7 +120,7 @@ TEST(KeyReader, TheEscapeDelayCountsFromAKeysFirstByte) {
          {}},
         {"a sequence cut by a long pause",
          {{0, "\x1b[1"}, {30, ""}, {30, ";5C"}, {30, ""}},
-         {"\x1b[1", ";", "5", "C"},
+         {";", "5", "C"},
          {}},
         {"the delay counts from the held key's own first byte",
          {{0, "x\x1b"}, {0, ""}, {26, ""}, {30, "q\x1b"}, {40, ""}},
@@ -147,7 +148,8 @@ TEST(KeyReader, TheEscapeDelayCountsFromAKeysFirstByte) {
 }
 
 TEST(KeyReader, TheSameBytesSplitTheSameWayWhateverTheirArrival) {
-    const std::string bytes = "a\x1b[A\x1bOB\xc3\xa9\r\x1b[15~\x1bOMz";
+    const std::string bytes =
+        "a\x1b[A\x1bOB\xc3\xa9\r\x1b[15~\x1bOMz\xe2\x1b]2;t\a\x82\x1b[2;3R\x1b[>0;1c\x1bq";
     const Keys whole = keys_of(bytes);
     for (std::size_t chunk = 1; chunk <= 4; ++chunk) {
         KeyReader reader(true, kDelay);
@@ -159,6 +161,100 @@ TEST(KeyReader, TheSameBytesSplitTheSameWayWhateverTheirArrival) {
         while (auto key = reader.take(at(25))) keys.push_back(*key);
         EXPECT_EQ(printable(keys), printable(whole)) << "fed " << chunk << " bytes at a time";
     }
+}
+
+}  // namespace
+}  // namespace cemenu
+
+namespace cemenu {
+namespace {
+
+TEST(KeyReader, WhatTheTerminalSendsThatIsNoKeyIsDroppedWholeBetweenKeys) {
+    const std::string long_sequence = "\x1b[" + std::string(200, '1') + ";" + std::string(1, 'D');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Keys keys;
+    };
+    const Case cases[] = {
+        {"an OSC colour report, ended by ST", "a\x1b]11;rgb:0000/0000/0000\x1b\\b", {"a", "b"}},
+        {"an OSC ended by BEL", "\x1b]2;BCD\ae", {"e"}},
+        {"a DCS, an APC, a PM, an SOS",
+         "\x1bP1$r0m\x1b\\\x1b_Gi=1\x1b\\\x1b^x\x1b\\\x1bXy\x1b\\q",
+         {"q"}},
+        {"a 40-byte DA1 report", "\x1b[?" + std::string(34, '1') + "c" + "C", {"C"}},
+        {"a CSI of 205 bytes is one key", long_sequence + "x", {long_sequence, "x"}},
+        {"a mouse report", "\x1b[<0;12;5M\r", {"\r"}},
+        {"a cursor position on row 2", "\x1b[2;3RA", {"A"}},
+        {"a cursor position on row 12", "\x1b[12;80R", {}},
+        {"modified F3 is a key", "\x1b[1;2R\x1b[1;5R", {"\x1b[1;2R", "\x1b[1;5R"}},
+        {"an ESC inside a string ends it", "\x1b]2;ab\x1b[Ac", {"\x1b[A", "c"}},
+        {"a string cut off at the delay", "x\x1b]11;rgb:00", {"x"}},
+        // Taken out, a string does not join the bytes around it.
+        {"between a broken character and stray bytes",
+         "\xe2\x1b[=A\xb2\xb2",
+         {"\xe2", "\xb2", "\xb2"}},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(printable(keys_of(k.bytes)), printable(k.keys)) << k.what;
+    }
+}
+
+TEST(KeyReader, AStringPastTheBoundIsDroppedToItsEnd) {
+    struct Case {
+        const char* what;
+        std::string start, rest;  // the rest arrives in a second piece
+        Keys keys;
+    };
+    const std::string digits(5000, '7');
+    const Case cases[] = {
+        {"an OSC of 10000 bytes", "\x1b]2;" + digits, digits + "\aB", {"B"}},
+        {"its ST split between pieces", "\x1b]2;" + digits + "\x1b", "\\C", {"C"}},
+        {"a CSI of 10000 bytes", "\x1b[" + digits, digits + "mD", {"D"}},
+    };
+    for (const Case& k : cases) {
+        KeyReader reader(true, kDelay);
+        reader.feed(k.start, t0);
+        Keys keys;
+        while (auto key = reader.take(t0)) keys.push_back(*key);
+        reader.feed(k.rest, at(1));
+        while (auto key = reader.take(at(1))) keys.push_back(*key);
+        EXPECT_EQ(printable(keys), printable(k.keys)) << k.what;
+        EXPECT_FALSE(reader.incomplete()) << k.what;
+    }
+    // An endless string ends at a pause: what is typed after it is keys.
+    KeyReader reader(true, kDelay);
+    reader.feed("\x1b]2;" + digits, t0);
+    EXPECT_EQ(reader.take(t0), std::nullopt);
+    reader.feed(digits, at(1));
+    EXPECT_EQ(reader.take(at(1)), std::nullopt);
+    reader.feed("q", at(300));
+    EXPECT_EQ(reader.take(at(300)), "q");
+}
+
+TEST(KeyReader, AnswersAreKeptInOrderAndKeysAroundThemKeepTheirs) {
+    KeyReader reader(true, kDelay);
+    // Keys typed before and after, in pieces that cut the answers.
+    reader.feed("a\x1b[>83;409", t0);
+    reader.feed("00;0c\x1b[2;", at(1));
+    EXPECT_EQ(reader.take(at(1)), "a");
+    reader.feed("3Rb", at(2));
+    const auto da2 = reader.take_answer();
+    ASSERT_TRUE(da2.has_value());
+    EXPECT_EQ(da2->marker, '>');
+    EXPECT_EQ(da2->final, 'c');
+    EXPECT_EQ(da2->numbers, (std::vector<int>{83, 40900, 0}));
+    const auto position = reader.take_answer();
+    ASSERT_TRUE(position.has_value());
+    EXPECT_EQ(position->marker, 0);
+    EXPECT_EQ(position->final, 'R');
+    EXPECT_EQ(position->numbers, (std::vector<int>{2, 3}));
+    EXPECT_EQ(reader.take_answer(), std::nullopt);
+    EXPECT_EQ(reader.take(at(2)), "b");
+    EXPECT_EQ(reader.take(at(2)), std::nullopt);
+    // A number left out is -1.
+    reader.feed("\x1b[?;1c", at(3));
+    EXPECT_EQ(reader.take_answer()->numbers, (std::vector<int>{-1, 1}));
 }
 
 }  // namespace

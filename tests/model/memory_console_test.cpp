@@ -36,7 +36,7 @@ TEST(MemoryConsole, RecordsBeepsCommandsAndTheEnd) {
     MemoryConsole c;
     c.SOUNDBEEP();
     c.SOUNDBEEP();
-    c.RUNCOMMAND("BROWSE X.DOC");
+    EXPECT_EQ(c.RUNCOMMAND("BROWSE X.DOC"), "");
     EXPECT_EQ(c.beeps(), 2);
     EXPECT_EQ(c.commands(), std::vector<std::string>{"BROWSE X.DOC"});
     EXPECT_FALSE(c.ended());

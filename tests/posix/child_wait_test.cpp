@@ -28,13 +28,15 @@ using testing::in_orphaned_group;
 // are in cemenu outside its waits; once the wait is over they are let in,
 // so one that was left pending ends the process.
 std::string run_and_wait(const std::string& script, bool capture_output = false,
-                         bool handed_over = false, bool term_once_stopped = false) {
+                         bool term_once_stopped = false) {
     sigset_t caught;
     sigemptyset(&caught);
-    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP}) sigaddset(&caught, sig);
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU})
+        sigaddset(&caught, sig);
     sigprocmask(SIG_BLOCK, &caught, nullptr);
+    // The terminal's hand-over holds these for the whole command.
     std::optional<HandOverSignals> hand_over;
-    if (handed_over) hand_over.emplace();
+    hand_over.emplace();
     Pipe output;
     StartError error;
     const pid_t child = start_child({"/bin/sh", "-c", script},
@@ -77,50 +79,47 @@ struct Case {
     Placement where;
     const char* script;
     bool capture_output;
-    bool handed_over;  // whether the caller already ignores the keys' signals
     const char* expected;
 };
 
 const Case kCases[] = {
     // A stopped child: cemenu stops with it only where a shell can go on.
-    {"a stopped child", kUnderAShell, "kill -STOP $$; exit 4", false, false,
+    {"a stopped child", kUnderAShell, "kill -STOP $$; exit 4", false,
      "stopped; the shell continued it; status 4"},
-    {"a stopped child", kSessionLeader, "kill -STOP $$; exit 4", false, false, "status 4"},
-    {"a stopped child", kOrphaned, "kill -STOP $$; exit 4", false, true, "status 4"},
+    {"a stopped child", kSessionLeader, "kill -STOP $$; exit 4", false, "status 4"},
+    {"a stopped child", kOrphaned, "kill -STOP $$; exit 4", false, "status 4"},
     // The keys that make signals on the handed-over terminal reach cemenu
     // too; they are the child's.
-    {"Ctrl-C and Ctrl-\\", kUnderAShell, "kill -INT $PPID; kill -QUIT $PPID; exit 5", false, false,
+    {"Ctrl-C and Ctrl-\\", kUnderAShell, "kill -INT $PPID; kill -QUIT $PPID; exit 5", false,
      "status 5"},
-    {"Ctrl-C and Ctrl-\\", kUnderAShell, "kill -INT $PPID; kill -QUIT $PPID; exit 5", false, true,
-     "status 5"},
-    {"Ctrl-Z", kUnderAShell, "kill -TSTP $PPID; exit 6", false, true, "status 6"},
+    {"Ctrl-Z", kUnderAShell, "kill -TSTP $PPID; exit 6", false, "status 6"},
+    // Stop signals sent with kill are the child's as well.
+    {"TTIN and TTOU", kUnderAShell, "kill -TTIN $PPID; kill -TTOU $PPID; exit 8", false,
+     "status 8"},
     // Ctrl-Z stops the child and is left pending for cemenu: one stop, so
     // one fg brings both back.
     {"Ctrl-Z that stops the child", kUnderAShell, "kill -TSTP $PPID; kill -STOP $$; exit 7", false,
-     true, "stopped; the shell continued it; status 7"},
+     "stopped; the shell continued it; status 7"},
     // Told to end: the child is told, and killed if it does not listen.
-    {"TERM", kUnderAShell, "kill -TERM $PPID; exec sleep 30", false, false,
+    {"TERM", kUnderAShell, "kill -TERM $PPID; exec sleep 30", false,
      "ending 15, signal 15 (Terminated)"},
-    {"HUP", kSessionLeader, "kill -HUP $PPID; exec sleep 30", false, true,
+    {"HUP", kSessionLeader, "kill -HUP $PPID; exec sleep 30", false,
      "ending 1, signal 15 (Terminated)"},
     {"TERM, ignored by the child", kUnderAShell, "trap '' TERM; kill -TERM $PPID; exec sleep 30",
-     false, false, "ending 15, signal 9 (Killed)"},
+     false, "ending 15, signal 9 (Killed)"},
     {"TERM, then the child stops", kUnderAShell, "kill -TERM $PPID; kill -STOP $$; exit 0", false,
-     false, "ending 15, signal 15 (Terminated)"},
+     "ending 15, signal 15 (Terminated)"},
     // Output: read while waiting, the first part kept.
     {"far more output than a pipe holds", kSessionLeader,
-     "echo 'lp: printer on fire' >&2; head -c 200000 /dev/zero; exit 3", true, false,
+     "echo 'lp: printer on fire' >&2; head -c 200000 /dev/zero; exit 3", true,
      "status 3, kept 4096 bytes, first line 'lp: printer on fire'"},
 };
 
 TEST(WaitForChild, EachCaseEndsAsItShould) {
     for (const Case& c : kCases) {
-        const std::string report = in_child([&] {
-            return c.where.run(
-                [&] { return run_and_wait(c.script, c.capture_output, c.handed_over); });
-        });
-        EXPECT_EQ(report, c.expected)
-            << c.what << ", " << c.where.name << (c.handed_over ? ", handed over" : "");
+        const std::string report = in_child(
+            [&] { return c.where.run([&] { return run_and_wait(c.script, c.capture_output); }); });
+        EXPECT_EQ(report, c.expected) << c.what << ", " << c.where.name;
     }
 }
 
@@ -138,10 +137,33 @@ TEST(WaitForChild, AProcessLeftBehindDoesNotHoldTheWait) {
 }
 
 TEST(WaitForChild, EndingNeverStops) {
-    const std::string report = in_child([] {
-        return as_job([] { return run_and_wait("kill -STOP $$; exit 0", false, true, true); });
-    });
+    const std::string report = in_child(
+        [] { return as_job([] { return run_and_wait("kill -STOP $$; exit 0", false, true); }); });
     EXPECT_EQ(report, "ending 15, signal 15 (Terminated)");
+}
+
+TEST(WaitForChild, TheCompanionIsReapedAsSoonAsItEnds) {
+    const std::string report = in_child([] {
+        HandOverSignals hand_over;
+        const pid_t companion = fork();
+        if (companion == 0) _exit(3);
+        Pipe output;
+        StartError error;
+        // While the child runs, the companion that ended must not be left a zombie.
+        // Its state letter while it is there ("Z" for a zombie), nothing once reaped.
+        const std::string look = "sleep 1; cut -d' ' -f3 /proc/" + std::to_string(companion) +
+                                 "/stat 2>/dev/null; exit 0";
+        const pid_t child =
+            start_child({"/bin/sh", "-c", look}, ChildIo{-1, output.write_end()}, error);
+        output.close_write();
+        const ChildEnd end = wait_for_child(child, output.read_end(), companion);
+        std::string report = "state: '" + end.output + "'";
+        if (end.companion_status && WIFEXITED(*end.companion_status)) {
+            report += ", companion status " + std::to_string(WEXITSTATUS(*end.companion_status));
+        }
+        return report;
+    });
+    EXPECT_EQ(report, "state: '', companion status 3");
 }
 
 TEST(WaitForChild, AChildThatIsNotThereIsAFailure) {

@@ -42,7 +42,7 @@ std::string hand_over_report(int sig, bool blocked, bool nested) {
 }
 
 TEST(HandOverSignals, TheKeysSignalsAreDroppedAndTheHandlersComeBack) {
-    for (int sig : {SIGINT, SIGQUIT, SIGTSTP}) {
+    for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU}) {
         for (bool blocked : {false, true}) {
             for (bool nested : {false, true}) {
                 const std::string report =

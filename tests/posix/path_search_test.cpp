@@ -110,15 +110,19 @@ TEST_F(PathSearchTest, ANameWithASlashIsTakenAsItStands) {
     EXPECT_EQ(describe(find_on_path(root_ + "/d3/less", root_ + "/d1")), "nothing");
 }
 
-TEST_F(PathSearchTest, AnEmptyEntryIsTheCurrentFolder) {
+TEST_F(PathSearchTest, OnlyAbsoluteEntriesAreSearched) {
+    // A program in the folder cemenu stands in (the course folder) is never
+    // run through an empty or relative entry.
     make_path({Entry::kProgram});
     const std::string dir = root_ + "/d1";
     const std::string report = testing::in_child([&] {
-        if (chdir(dir.c_str()) != 0) return std::string("[no chdir]");
+        if (chdir(root_.c_str()) != 0) return std::string("[no chdir]");
         return describe(find_on_path("less", "/nowhere::/nowhere2")) + "; " +
-               describe(find_on_path("less", ""));
+               describe(find_on_path("less", "")) + "; " +
+               describe(find_on_path("less", "d1:./d1:.")) + "; " +
+               describe(find_on_path("less", "d1:" + dir));
     });
-    EXPECT_EQ(report, "found ./less; found ./less");
+    EXPECT_EQ(report, "nothing; nothing; nothing; found d1/less");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include "harness/scratch_folder.h"
@@ -97,6 +98,27 @@ TEST(StartChild, TheChildEndsWhenCemenuIsKilled) {
     }
     EXPECT_TRUE(gone(viewer)) << "the viewer outlived cemenu";
     kill(viewer, SIGKILL);
+}
+
+// Whatever the helper's body throws ends the helper: it never unwinds into
+// the caller's code, where it would run on as a second cemenu.
+TEST(StartHelper, WhatTheBodyThrowsEndsTheHelperWithStatus127) {
+    const pid_t parent = getpid();
+    for (int kind = 0; kind < 3; ++kind) {
+        const pid_t helper = start_helper(
+            [kind]() -> int {
+                if (kind == 0) throw 42;
+                if (kind == 1) throw std::runtime_error("no");
+                return 5;
+            },
+            {});
+        if (getpid() != parent) _exit(99);  // came back into the test: the fault
+        ASSERT_GT(helper, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(helper, &status, 0), helper);
+        ASSERT_TRUE(WIFEXITED(status)) << kind;
+        EXPECT_EQ(WEXITSTATUS(status), kind == 2 ? 5 : 127) << kind;
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <climits>
 #include <string>
 
 #include "posix/in_child.h"
@@ -31,12 +32,26 @@ std::string how_it_ended(int status, int sig) {
     return "ended with status " + std::to_string(WEXITSTATUS(status));
 }
 
+// Recurses until no stack is left (the limit is never reached).
+[[gnu::noinline]] int overflow(int depth) {
+    volatile char pad[4096];
+    pad[0] = static_cast<char>(depth);
+    if (depth == INT_MAX) return pad[0];
+    return overflow(depth + 1) + pad[0];
+}
+
+// A stand-in for `sig`: a stack overflow, where nothing is left to run a
+// handler on but a stack of its own.
+constexpr int kStackOverflow = -1;
+
 // Starts as cemenu does, changes the terminal if it owns it, and takes `sig`.
-[[noreturn]] void take(int sig, bool ignored_at_start, bool change_modes) {
+[[noreturn]] void take(int sig, bool ignored_at_start, bool change_modes,
+                       const std::string& reset = kReset) {
     if (ignored_at_start) signal(sig, SIG_IGN);
-    signals::install();
-    signals::set_crash_restore(kReset);
+    signals::install(STDOUT_FILENO);
+    signals::set_crash_restore(reset);
     if (change_modes) echo_off();
+    if (sig == kStackOverflow) _exit(overflow(0));
     raise(sig);
     _exit(0);
 }
@@ -46,7 +61,8 @@ std::string how_it_ended(int status, int sig) {
 // `sig` in it; or, `in_background`, in a job of its own that another
 // program has put in the background. Says how it ended, what it wrote to
 // the terminal, and whether echo is on again.
-std::string deadly_report(int sig, bool ignored_at_start, bool in_background) {
+std::string deadly_report(int sig, bool ignored_at_start, bool in_background,
+                          const std::string& reset = kReset) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "[no pty]";
     const std::string slave_name = ptsname(master);
@@ -59,7 +75,7 @@ std::string deadly_report(int sig, bool ignored_at_start, bool in_background) {
         setsid();
         const int slave = open(slave_name.c_str(), O_RDWR);  // the controlling terminal
         for (int fd : {0, 1, 2}) dup2(slave, fd);
-        if (!in_background) take(sig, ignored_at_start, true);
+        if (!in_background) take(sig, ignored_at_start, true, reset);
         // The leader keeps the terminal, as a shell run from the viewer would.
         struct termios tostop {};
         tcgetattr(0, &tostop);
@@ -84,7 +100,7 @@ std::string deadly_report(int sig, bool ignored_at_start, bool in_background) {
     waitpid(leader, &status, 0);
     std::string ended = testing::read_all(report[0], 1000);
     close(report[0]);
-    if (!in_background) ended = how_it_ended(status, sig);
+    if (!in_background) ended = how_it_ended(status, sig == kStackOverflow ? SIGSEGV : sig);
     struct termios modes {};
     tcgetattr(master, &modes);
     close(master);
@@ -104,6 +120,19 @@ TEST(Signals, EverySignalThatWouldEndCemenuPutsTheTerminalBackFirst) {
                   "ended by that signal; wrote '<reset>'; echo on")
             << "signal " << sig;
     }
+}
+
+TEST(Signals, AStackOverflowStillPutsTheTerminalBack) {
+    EXPECT_EQ(deadly_report(kStackOverflow, false, false),
+              "ended by that signal; wrote '<reset>'; echo on");
+}
+
+TEST(Signals, ACrashRestoreTooLongIsNotKeptRatherThanCut) {
+    const std::string fits(signals::kCrashRestoreRoom, 'x');
+    EXPECT_EQ(deadly_report(SIGUSR1, false, false, fits),
+              "ended by that signal; wrote '" + fits + "'; echo on");
+    EXPECT_EQ(deadly_report(SIGUSR1, false, false, fits + "y"),
+              "ended by that signal; wrote ''; echo on");
 }
 
 TEST(Signals, OneIgnoredWhenCemenuStartedStaysIgnored) {

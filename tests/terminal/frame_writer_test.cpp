@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "harness/repeat_filter.h"
 #include "model/cp437.h"
 #include "terminal/capabilities.h"
 
@@ -31,7 +32,8 @@ public:
 
     void feed(const std::string& bytes, bool utf8) {
         vterm_set_utf8(vt_, utf8 ? 1 : 0);
-        vterm_input_write(vt_, bytes.data(), bytes.size());
+        const std::string shown = repeats_.pass(bytes, utf8);
+        vterm_input_write(vt_, shown.data(), shown.size());
     }
     // The cell as "glyph fg/bg bold reverse", to compare and print.
     std::string cell(int row, int col) const {
@@ -67,6 +69,8 @@ private:
     }
     VTerm* vt_;
     VTermScreen* screen_;
+    // Repeats drawn as xterm draws them (libvterm's own wrap early).
+    harness::RepeatFilter repeats_{harness::RepeatFilter::Mode::drawn};
     bool cursor_visible_ = true;
 };
 
@@ -99,25 +103,31 @@ std::string expected(const ShownCell& cell, bool utf8, bool line_drawing) {
 }
 
 // Pictures like the program's: runs of one glyph, box glyphs, text, a few
-// looks; each next picture changes a random part of the last.
+// looks, in a block centred in the window (the whole window unless
+// given); each next picture changes a random part of the last.
 class Pictures {
 public:
-    Pictures(int rows, int cols, int colours, unsigned seed)
-        : picture_(rows, cols), colours_(colours), random_(seed) {}
+    Pictures(int rows, int cols, int colours, unsigned seed, int block_rows = 0, int block_cols = 0)
+        : picture_(rows, cols, (rows - (block_rows > 0 ? block_rows : rows)) / 2,
+                   (cols - (block_cols > 0 ? block_cols : cols)) / 2,
+                   block_rows > 0 ? block_rows : rows, block_cols > 0 ? block_cols : cols),
+          colours_(colours),
+          random_(seed) {}
 
     const WindowPicture& next(bool big_change) {
-        const int changes = big_change ? picture_.rows * 3 : 1 + pick(6);
+        const WindowPicture& p = picture_;
+        const int changes = big_change ? p.block_rows * 3 : 1 + pick(6);
         for (int i = 0; i < changes; ++i) {
-            const int row = pick(picture_.rows);
-            const int col = pick(picture_.cols);
-            const int length = 1 + pick(big_change ? picture_.cols : 12);
+            const int row = p.top + pick(p.block_rows);
+            const int col = p.left + pick(p.block_cols);
+            const int length = 1 + pick(big_change ? p.block_cols : 12);
             const ShownCell cell{glyph(), look()};
-            for (int c = col; c < std::min(picture_.cols, col + length); ++c) {
+            for (int c = col; c < std::min(p.block_end_col(), col + length); ++c) {
                 picture_.at(row, c) = pick(4) == 0 ? ShownCell{U"AZ(r"[pick(4)], cell.look} : cell;
             }
         }
-        picture_.cursor_row = pick(picture_.rows);
-        picture_.cursor_col = pick(picture_.cols);
+        picture_.cursor_row = p.top + pick(p.block_rows);
+        picture_.cursor_col = p.left + pick(p.block_cols);
         picture_.cursor_visible = pick(2) == 0;
         return picture_;
     }
@@ -146,26 +156,33 @@ TEST(FrameWriter, EveryFrameLeavesTheTerminalShowingThePicture) {
         const char* term;
         bool utf8;
         int rows, cols;
-        Repeats repeats = Repeats::any_glyph;
+        bool rep = true;                     // the terminal showed it repeats
+        int block_rows = 0, block_cols = 0;  // 0: the whole window
     };
     const Case cases[] = {
-        {"xterm-256color", true, 25, 80},                       // rep, bce, every move
-        {"xterm-256color", true, 25, 80, Repeats::ascii_only},  // in tmux
-        {"xterm-256color", false, 25, 80},                      // the line-drawing set
-        {"screen", true, 25, 80},                               // neither rep nor bce
+        {"xterm-256color", true, 25, 80},         // rep, bce, every move
+        {"xterm-256color", true, 25, 80, false},  // in tmux, in mosh
+        {"xterm-256color", false, 25, 80},        // the line-drawing set
+        {"screen", true, 25, 80},                 // neither rep nor bce
         {"tmux-256color", true, 24, 80},
         {"linux", true, 30, 100},  // 8 colours, bce
         {"vt100", true, 25, 80},   // no colours: bold and reverse
         {"vt100", false, 25, 80},
         {"xterm", true, 25, 80},
+        // The screen centred in a larger window: only the block is held,
+        // the rest stays blank.
+        {"xterm-256color", true, 40, 120, true, 25, 80},
+        {"linux", true, 30, 100, true, 25, 80},
+        {"screen", true, 24, 100, true, 24, 80},
+        {"vt100", false, 30, 81, true, 25, 80},
     };
     for (const Case& k : cases) {
         auto caps = capabilities_of(k.term);
         ASSERT_TRUE(caps.has_value()) << k.term;
-        caps->repeats = k.repeats;
+        caps->quirks.rep = k.rep;
         FrameWriter writer(*caps, k.utf8);
         Emulator emulator(k.rows, k.cols);
-        Pictures pictures(k.rows, k.cols, caps->colours, 7);
+        Pictures pictures(k.rows, k.cols, caps->colours, 7, k.block_rows, k.block_cols);
         const bool line_drawing = !caps->smacs.empty() && !caps->acsc.empty();
         for (int frame = 0; frame < 60; ++frame) {
             if (frame == 30) writer.forget();  // as after another program
@@ -210,23 +227,19 @@ TEST(FrameWriter, ARunOfOneGlyphIsSentOnceAndRepeatedWhereTheTerminalCan) {
     struct Case {
         const char* what;
         const char* term;
-        Repeats repeats;
+        bool rep;  // the terminal showed it repeats any glyph
         std::string lines, xs;
     };
     const Case cases[] = {
-        {"an emulator that repeats any glyph", "xterm-256color", Repeats::any_glyph, lines_repeated,
-         xs_repeated},
-        {"tmux with TERM=xterm-256color", "xterm-256color", Repeats::ascii_only, lines_written,
-         xs_repeated},
-        {"screen with TERM=xterm-256color", "xterm-256color", Repeats::nothing, lines_written,
+        {"a terminal that showed it repeats", "xterm-256color", true, lines_repeated, xs_repeated},
+        {"one that did not (tmux, screen, mosh)", "xterm-256color", false, lines_written,
          xs_written},
-        {"an entry without rep", "screen", Repeats::any_glyph, times("\xe2\x95\x90", 57),
-         xs_written},
+        {"an entry without rep", "screen", true, times("\xe2\x95\x90", 57), xs_written},
     };
     for (const Case& c : cases) {
         auto caps = capabilities_of(c.term);
         ASSERT_TRUE(caps.has_value()) << c.term;
-        caps->repeats = c.repeats;
+        caps->quirks.rep = c.rep;
         FrameWriter writer(*caps, true);
         const std::string bytes = writer.frame(picture, 0);
         EXPECT_NE(bytes.find(c.lines), std::string::npos) << c.what << ": " << bytes;
@@ -251,6 +264,41 @@ TEST(FrameWriter, AFrameThatChangesNothingSendsNothingButItsBeeps) {
     EXPECT_EQ(writer.frame(picture, 3), "\a\a\a");
     picture.at(5, 6) = ShownCell{U'y', Look{0, 7}};
     EXPECT_EQ(writer.frame(picture, 0), "y");  // the cursor already stands there
+}
+
+// Written into the last column, the cursor waits to wrap: a change of that
+// same cell in the next frame must move it back first, or the glyph lands
+// on the next row.
+TEST(FrameWriter, ACellWrittenAgainAfterTheLastColumnIsNotWrapped) {
+    const auto caps = capabilities_of("xterm-256color");
+    ASSERT_TRUE(caps->am && caps->xenl);
+    FrameWriter writer(*caps, true);
+    Emulator emulator(25, 80);
+    WindowPicture picture(25, 80);
+    picture.at(5, 79) = ShownCell{U'a', Look{}};
+    emulator.feed(writer.frame(picture, 0), true);
+    picture.at(5, 79) = ShownCell{U'b', Look{}};
+    emulator.feed(writer.frame(picture, 0), true);
+    EXPECT_EQ(emulator.cell(5, 79), "b -1/-1");
+    EXPECT_EQ(emulator.cell(6, 0), "  -1/-1");
+}
+
+// An SSH client may claim any size: what is written for the centred screen
+// stays what the screen needs, however large the window.
+TEST(FrameWriter, AHugeWindowCostsWhatItsBlockCosts) {
+    const auto caps = capabilities_of("xterm-256color");
+    std::size_t first_bytes[2] = {0, 0};
+    std::size_t next_bytes[2] = {0, 0};
+    const int sizes[2] = {100, 65535};
+    for (int i = 0; i < 2; ++i) {
+        FrameWriter writer(*caps, true);
+        Pictures pictures(sizes[i], sizes[i], caps->colours, 3, 25, 80);
+        first_bytes[i] = writer.frame(pictures.next(true), 0).size();
+        next_bytes[i] = writer.frame(pictures.next(false), 0).size();
+    }
+    // Only the cursor addresses grow by a digit or two a move.
+    EXPECT_LT(first_bytes[1], first_bytes[0] + first_bytes[0] / 2);
+    EXPECT_LT(next_bytes[1], next_bytes[0] + 200);
 }
 
 }  // namespace

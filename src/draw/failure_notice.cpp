@@ -1,6 +1,7 @@
-#include "model/failure_notice.h"
+#include "draw/failure_notice.h"
 
 #include "model/cp437.h"
+#include "model/word_wrap.h"
 
 namespace cemenu {
 namespace {
@@ -10,22 +11,6 @@ constexpr std::size_t kWidth = kCols - 2 * (kMargin - 1);
 constexpr int kMaxLines = 18;
 
 }  // namespace
-
-std::vector<std::string> wrap_words(std::string_view text, std::size_t width) {
-    std::vector<std::string> lines;
-    while (!text.empty()) {
-        if (text.size() <= width) {
-            lines.emplace_back(text);
-            break;
-        }
-        std::size_t cut = text.rfind(' ', width);
-        if (cut == std::string_view::npos || cut == 0) cut = width;
-        lines.emplace_back(text.substr(0, cut));
-        text.remove_prefix(cut);
-        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    }
-    return lines;
-}
 
 void show_failure(Console& console, std::string_view message) {
     console.SETCOLORS(7, 0);

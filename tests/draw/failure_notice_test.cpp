@@ -1,4 +1,4 @@
-#include "model/failure_notice.h"
+#include "draw/failure_notice.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +7,6 @@
 
 namespace cemenu {
 namespace {
-
-TEST(WrapWords, BreaksAtBlanksAndInsideOverlongWords) {
-    using Lines = std::vector<std::string>;
-    EXPECT_EQ(wrap_words("short", 10), Lines{"short"});
-    EXPECT_EQ(wrap_words("one two three", 7), (Lines{"one two", "three"}));
-    EXPECT_EQ(wrap_words("abcdefghij klm", 4), (Lines{"abcd", "efgh", "ij", "klm"}));
-    EXPECT_EQ(wrap_words("", 5), Lines{});
-}
 
 TEST(FailureNotice, ShowsTheMessageWrappedAndWaitsForAKey) {
     MemoryConsole c;

@@ -3,17 +3,11 @@
 // so this may use the screen and colours as it likes.
 #pragma once
 
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "model/console.h"
 
 namespace cemenu {
-
-// Breaks `text` into lines of at most `width` characters, at blanks where
-// it can, inside a word where a word is longer than a line.
-std::vector<std::string> wrap_words(std::string_view text, std::size_t width);
 
 // Shows `message` (UTF-8) from row 2, "Press any key to return to the
 // menu." two rows below it, and waits for a key.

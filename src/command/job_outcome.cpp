@@ -1,0 +1,50 @@
+#include "command/job_outcome.h"
+
+#include <sys/wait.h>
+
+#include <cstring>
+
+#include "posix/process.h"
+
+namespace cemenu {
+namespace {
+
+std::string first_line(const std::string& text) {
+    const std::size_t start = text.find_first_not_of(" \n");
+    if (start == std::string::npos) return {};
+    return text.substr(start, text.find('\n', start) - start);
+}
+
+}  // namespace
+
+std::string outcome_words(const JobOutcome& outcome, const std::string& verb,
+                          const std::string& name, const std::string& program) {
+    const std::string cannot = "Cannot " + verb + " " + name + ": ";
+    const std::string why = std::strerror(outcome.error);
+    using Kind = JobOutcome::Kind;
+    switch (outcome.kind) {
+        case Kind::kNotFound:
+            return cannot + program + " is not installed (not found on PATH)";
+        case Kind::kNotRunnable:
+        case Kind::kExecRefused:
+            // The user can see why.
+            return "Cannot start " + outcome.path + ": " + why;
+        case Kind::kNoProcess:
+            return cannot + why;
+        case Kind::kFeederNotStarted:
+            return cannot + "cannot start reading it: " + why;
+        case Kind::kNotWaitable:
+            return cannot + program + " could not be waited for (" + why + ")";
+        case Kind::kDone:
+            break;
+    }
+    // A document cut short is the cause of whatever the program did with it.
+    if (!outcome.feed_failure.empty()) return cannot + outcome.feed_failure;
+    if (WIFEXITED(outcome.status) && WEXITSTATUS(outcome.status) == 0) return {};
+    std::string words = cannot + program + " ended with " + describe_status(outcome.status);
+    const std::string complaint = first_line(outcome.complaint);
+    if (!complaint.empty()) words += " (" + complaint + ")";
+    return words;
+}
+
+}  // namespace cemenu

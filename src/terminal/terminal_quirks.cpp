@@ -1,0 +1,99 @@
+#include "terminal/terminal_quirks.h"
+
+#include <cstdlib>
+
+#include "model/cp437.h"
+
+namespace cemenu {
+namespace {
+
+constexpr int kScreenDevice = 83;
+constexpr int kTmuxDevice = 84;
+// Where the probe's glyph goes (0-based), and the column the cursor
+// reaches when the repeat was drawn.
+constexpr int kProbeRow = 1;
+constexpr int kProbeCol = 0;
+
+bool set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// Cursor addressing by ECMA-48: the terminal understands the questions.
+bool ansi(const Capabilities& entry) {
+    return entry.cup.rfind("\x1b[", 0) == 0;
+}
+
+bool can_repeat(const Capabilities& entry) {
+    return !repeat_tail(entry.rep, 2).empty();
+}
+
+}  // namespace
+
+FarEnd far_end_from_environment() {
+    FarEnd far_end;
+    far_end.in_screen = set("STY");
+    far_end.in_tmux = set("TMUX");
+    far_end.no_color = set("NO_COLOR");
+    return far_end;
+}
+
+Quirks decide_quirks(const Capabilities& entry, const FarEnd& far_end) {
+    const bool screen = far_end.in_screen || far_end.device_kind == kScreenDevice;
+    const bool tmux = far_end.in_tmux || far_end.device_kind == kTmuxDevice;
+    Quirks q;
+    // Only what the terminal did counts: tmux repeats only ASCII, screen
+    // and mosh nothing, whatever TERM says.
+    q.rep = can_repeat(entry) && far_end.repeats_any_glyph == true;
+    // GNU screen erases in the default background, whatever TERM says.
+    q.bce = entry.bce && !screen;
+    q.colours = far_end.no_color ? 0 : entry.colours;
+    // A program that leaves G0 as the line-drawing set would turn the
+    // menu's letters into lines; only some entries' sgr0 sets it back.
+    q.reset_charset = ansi(entry) && entry.sgr0.find("\x1b(B") == std::string::npos;
+    q.sgr0_ends_line_drawing =
+        !entry.rmacs.empty() && entry.sgr0.find(entry.rmacs) != std::string::npos;
+    // tmux keeps a stack of titles (as xterm); GNU screen 4.09 has none.
+    q.title_stack = entry.xt || tmux;
+    // Asked only where an answer could change the above.
+    const bool rep_unknown = can_repeat(entry) && !far_end.repeats_any_glyph;
+    const bool multiplexer_unknown = !far_end.device_kind && !screen && !tmux;
+    q.ask_terminal =
+        ansi(entry) && (rep_unknown || (multiplexer_unknown && (entry.bce || !entry.xt)));
+    return q;
+}
+
+std::string TerminalQuestion::bytes(const Capabilities& entry, const FarEnd& far_end, bool utf8,
+                                    int rows, int cols) {
+    if (!decide_quirks(entry, far_end).ask_terminal || rows <= kProbeRow || cols < 3) return {};
+    // Even with nothing to repeat, the cursor stands on row 2 when asked.
+    std::string out = format(entry.cup, kProbeRow, kProbeCol);
+    if (can_repeat(entry)) {
+        // The glyph the screens repeat most; outside UTF-8 boxes come from
+        // the line-drawing set, which is never repeated.
+        if (utf8) {
+            append_utf8(out, U'\u2550');
+        } else {
+            out += '-';
+        }
+        out += repeat_tail(entry.rep, 2);
+    }
+    out += "\x1b[>c\x1b[6n";
+    return out;
+}
+
+bool TerminalQuestion::hear(const TerminalAnswer& answer, FarEnd& far_end) {
+    if (answer.final == 'c' && answer.marker == '>' && !answer.numbers.empty()) {
+        far_end.device_kind = answer.numbers[0];
+        return false;
+    }
+    if (answer.final != 'R') return false;
+    // Two cells from the glyph's column when the repeat was drawn; any
+    // other answer, garbled included, is a no.
+    const bool repeated = answer.numbers.size() == 2 && answer.numbers[0] == kProbeRow + 1 &&
+                          answer.numbers[1] == kProbeCol + 3;
+    if (!far_end.repeats_any_glyph) far_end.repeats_any_glyph = repeated;
+    return true;
+}
+
+}  // namespace cemenu

@@ -1,0 +1,172 @@
+// What cemenu asks the terminal and what it makes of the answers: the test
+// terminal draws REP or ignores it (as mosh and screen do), answers at
+// once, late or never; every screen is the same cell for cell.
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e.h"
+
+namespace cemenu::e2e {
+namespace {
+
+// A repeat sent in a frame, after the question (which has one of its own).
+bool repeats_after_question(const pty::PtyTerminal& t) {
+    const std::size_t question = t.output().find("\x1b[6n");
+    if (question == std::string::npos) return false;
+    static const std::regex kRepeat("\x1b\\[[0-9]+b");
+    return std::regex_search(t.output().substr(question), kRepeat);
+}
+
+// Every cell, a row a line: glyph, colours, attributes. The clock's
+// seconds (row 2) are left out: two runs need not show the same.
+std::vector<std::string> cells(const pty::PtyTerminal& t) {
+    std::vector<std::string> rows;
+    for (int row = 1; row <= t.rows(); ++row) {
+        std::string out = std::to_string(row) + ":";
+        for (int col = 1; col <= t.cols(); ++col) {
+            const pty::CellView c = t.cell(row, col);
+            const bool clock = row == 2 && col <= 10;
+            out += (clock ? "?" : c.glyph) + std::to_string(c.foreground) + "/" +
+                   std::to_string(c.background) + (c.bold ? "b" : "") + (c.reverse ? "r" : "") +
+                   " ";
+        }
+        rows.push_back(out);
+    }
+    return rows;
+}
+
+// The first row that differs, or nothing.
+std::string first_difference(const std::vector<std::string>& seen,
+                             const std::vector<std::string>& right) {
+    for (std::size_t i = 0; i < seen.size() && i < right.size(); ++i) {
+        if (seen[i] != right[i]) return "seen  " + seen[i] + "\nright " + right[i];
+    }
+    return seen.size() == right.size() ? "" : "a different number of rows";
+}
+
+struct Screens {
+    std::vector<std::string> title, main;
+};
+
+// The title and main screens as the terminal shows them, and the terminal
+// at the main screen, waiting.
+Screens screens_of(pty::PtyTerminal& t) {
+    Screens s;
+    EXPECT_TRUE(t.wait_until([&] { return title_shown(t); })) << t.screen_text();
+    t.settle(100);
+    s.title = cells(t);
+    t.send(" ");
+    EXPECT_TRUE(t.wait_until([&] { return main_screen_whole(t); })) << t.screen_text();
+    t.settle(100);
+    s.main = cells(t);
+    return s;
+}
+
+TEST(Answers, RepeatsOnlyOnceTheTerminalShowedItDrawsThemAndEveryScreenIsExact) {
+    CourseFolder course;
+    pty::PtyTerminal reference(cemenu_options(course.path()));
+    const Screens right = screens_of(reference);
+    ASSERT_TRUE(repeats_after_question(reference)) << "a terminal that draws REP gets it";
+
+    struct Case {
+        const char* what;
+        bool ignores_repeat;
+        int answer_delay_ms;
+        bool repeats;  // REP in the frames
+    };
+    const Case cases[] = {
+        {"ignores REP, answers at once", true, 0, false},
+        {"draws REP, answers after 0.4 s", false, 400, true},
+        {"ignores REP, answers after 0.4 s", true, 400, false},
+        {"draws REP, never answers", false, -1, false},
+    };
+    for (const Case& k : cases) {
+        pty::Options o = cemenu_options(course.path());
+        o.ignores_repeat = k.ignores_repeat;
+        o.answer_delay_ms = k.answer_delay_ms;
+        pty::PtyTerminal t(o);
+        const Screens seen = screens_of(t);
+        EXPECT_EQ(first_difference(seen.title, right.title), "") << k.what;
+        EXPECT_EQ(first_difference(seen.main, right.main), "") << k.what;
+        if (k.answer_delay_ms > 0) {
+            // The screens went out before the answer; once it has come, a
+            // new window size paints every cell again, with what it proved.
+            ASSERT_TRUE(t.wait_until([&] { return !t.answers().empty(); })) << k.what;
+            const std::size_t before = t.output_size();
+            t.resize(30, 90);
+            EXPECT_TRUE(t.wait_until([&] {
+                return t.output().find("ONLY TAKE", before) != std::string::npos;
+            })) << k.what;
+            t.settle(100);
+        }
+        EXPECT_EQ(repeats_after_question(t), k.repeats) << k.what;
+        t.send("q\r");
+        EXPECT_EQ(exit_code(t.wait_exit(5000)), 0) << k.what;
+    }
+}
+
+TEST(Answers, ALateAnswerIsNoKeyAndKeysAroundItKeepTheirOrder) {
+    CourseFolder course;
+    pty::Options o = cemenu_options(course.path());
+    o.answer_delay_ms = 400;
+    pty::PtyTerminal t(o);
+    ASSERT_TRUE(t.wait_until([&] { return title_shown(t); })) << t.screen_text();
+    // Typed before the answer comes: any key, then a pick.
+    t.send(" c");
+    ASSERT_TRUE(t.wait_until([&] { return confirming(t, "C"); })) << t.screen_text();
+    ASSERT_TRUE(t.wait_until([&] { return !t.answers().empty(); }));
+    t.settle(100);
+    // The answer neither beeped nor took the pick back.
+    EXPECT_EQ(t.bells(), 0);
+    EXPECT_TRUE(confirming(t, "C")) << t.screen_text();
+    t.send(kEsc + "d");  // Esc, then a letter in the same write
+    EXPECT_TRUE(t.wait_until([&] { return confirming(t, "D"); })) << t.screen_text();
+    EXPECT_EQ(t.bells(), 0);
+    t.send(kEsc + "q\r");
+    EXPECT_EQ(exit_code(t.wait_exit(5000)), 0);
+}
+
+// Quitting before the terminal answered: the answer is waited for, so the
+// shell after cemenu never reads it as typed.
+TEST(Answers, AnAnswerOnItsWayAtTheEndIsWaitedForAndNotLeftToTheShell) {
+    CourseFolder course;
+    pty::Options o = cemenu_options(course.path());
+    o.answer_delay_ms = 400;
+    o.argv = {"/bin/sh", "-c",
+              std::string(CEMENU_BINARY) +
+                  "; echo exit=$?; stty -echo -icanon min 0 time 5; "
+                  "printf 'left:'; od -An -c; echo :end"};
+    pty::PtyTerminal t(o);
+    ASSERT_TRUE(t.wait_until([&] { return title_shown(t); })) << t.screen_text();
+    t.send(" q\r");
+    ASSERT_TRUE(t.wait_until([&] { return t.output().find(":end") != std::string::npos; }))
+        << t.output();
+    const std::string after = t.output().substr(t.output().find("exit="));
+    EXPECT_NE(after.find("exit=0\r\nleft::end"), std::string::npos) << after;
+}
+
+TEST(Answers, WhatTheTerminalSendsThatIsNoKeyPicksNothingAndDoesNotBeep) {
+    CourseFolder course;
+    auto t = start_at_menu(cemenu_options(course.path()));
+    t->settle(100);
+    const int bells = t->bells();
+    const std::string strings[] = {
+        "\x1b]11;rgb:0000/0000/0000\x1b\\",       // OSC colour report: B in it
+        "\x1b[?" + std::string(40, '1') + ";6c",  // DA1 past the old cap: C after it
+        "\x1b[" + std::string(200, '1') + ";4D",  // a CSI of 205 bytes
+        "\x1bP1$r0;1m\x1b\\",                     // DCS
+        "\x1b[12;40R",                            // a cursor position
+    };
+    for (const std::string& s : strings) t->send(s);
+    t->settle(150);
+    EXPECT_EQ(t->bells(), bells + 1) << "only the long CSI, one key, beeps";
+    EXPECT_TRUE(menu_waiting(*t)) << t->screen_text();
+    t->send("e");
+    EXPECT_TRUE(t->wait_until([&] { return confirming(*t, "E"); })) << t->screen_text();
+    t->send(kEsc + "q\r");
+    EXPECT_EQ(exit_code(t->wait_exit(5000)), 0);
+}
+
+}  // namespace
+}  // namespace cemenu::e2e
