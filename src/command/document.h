@@ -1,5 +1,5 @@
-// Finding and opening a course document, as DOS did for a plain name: in
-// the current folder first, then in the installed course.
+// Finding and opening a course document, as DOS did for a plain name, in
+// the folders given in turn (the course's: see choose_course).
 #pragma once
 
 #include <cstddef>
