@@ -89,7 +89,9 @@ TEST(TerminalState, UnderAShellAStopHandsTheTerminalBackAndFgTakesItAgainWhole) 
     EXPECT_NE(t.output().find("\x1b[?1h\x1b=", mark), std::string::npos);
     EXPECT_TRUE(raw_modes(t.modes()));
     t.send("q\r");
-    ASSERT_TRUE(t.wait_until([&] { return !t.alternate_screen(); }));
+    // Gone, not only out of the alternate screen: until cemenu has put the
+    // shell's modes back, the shell's line would not end at the \r.
+    ASSERT_TRUE(t.wait_until([&] { return harness::gone(cemenu); }));
     t.send("exit\r");
     EXPECT_EQ(exit_code(t.wait_exit()), 0);
 }
