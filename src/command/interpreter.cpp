@@ -97,7 +97,9 @@ JobOutcome run_job(Job& job, const InterpreterSettings& settings) {
     }
     std::string().swap(job.feed.first_part);  // the feeder has its own copy
     input.close_write();
-    ChildEnd end = wait_for_child(child, output ? output->read_end() : -1, feeder.pid);
+    // The printer is not lent the terminal, so cemenu never stops with it.
+    ChildEnd end = wait_for_child(child, output ? output->read_end() : -1, feeder.pid,
+                                  job.printer ? WhenStopped::kContinueIt : WhenStopped::kStopToo);
     if (job.printer) end_group(child, kLeftBehindGrace);
     feeder.status = end.companion_status;
     JobOutcome outcome;

@@ -33,11 +33,17 @@ struct ChildEnd {
 // session, or its process group is orphaned), the child is continued at
 // once instead.
 //
+// A child that does not have the terminal (the printer: cemenu keeps it)
+// never stops cemenu: with `kContinueIt` it is continued at once, since
+// stopping cemenu would leave the shell a terminal in cemenu's modes.
+enum class WhenStopped { kStopToo, kContinueIt };
+
 // TERM or HUP for cemenu is passed to the child (its process group, where
 // it leads one) as SIGTERM (and SIGCONT, so
 // that a stopped child sees it); a child still there after a grace time is
 // killed. The signal is reported once the child has ended: the caller then
 // ends too.
-ChildEnd wait_for_child(pid_t child, int output_fd = -1, pid_t companion = -1);
+ChildEnd wait_for_child(pid_t child, int output_fd = -1, pid_t companion = -1,
+                        WhenStopped when_stopped = WhenStopped::kStopToo);
 
 }  // namespace cemenu
