@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/text.h"
+
 namespace cemenu {
 namespace {
 
@@ -20,12 +22,6 @@ constexpr std::chrono::seconds kLpstatLimit{5};
 std::string variable(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
-}
-
-std::string first_line(const std::string& text) {
-    const std::size_t start = text.find_first_not_of(" \n");
-    if (start == std::string::npos) return {};
-    return text.substr(start, text.find('\n', start) - start);
 }
 
 BoundedRun ask_lpstat(const std::string& lpstat, const char* option) {
