@@ -88,7 +88,7 @@ void report_course(const DeploymentFacts& facts, Lines& lines) {
         order += (order.empty() ? "" : ", then ") + c.folder + " (" + c.role + ")";
     }
     lines.add("note", "the course is looked for in " + order);
-    if (facts.course.folders.size() == 1) {
+    if (facts.course.found) {
         lines.add("ok",
                   "course folder " + facts.course.folders.front() + ": " + facts.course.reason);
     } else {
@@ -167,9 +167,8 @@ void report_terminal(const DeploymentFacts& facts, Lines& lines) {
     } else if (facts.term_entry == TerminfoEntry::kUsable) {
         lines.add("ok", "terminal TERM=" + facts.term + " is known to terminfo");
     } else if (facts.term_entry == TerminfoEntry::kCannotMoveCursor) {
-        lines.add("warning", "terminal TERM=" + facts.term +
-                                 " cannot move its cursor: cemenu "
-                                 "refuses it");
+        lines.add("warning",
+                  "terminal TERM=" + facts.term + " cannot move its cursor: cemenu refuses it");
     } else {
         lines.add("warning", "terminal TERM=" + facts.term +
                                  " is not in the terminfo database: cemenu draws as for a plain "
