@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "command/document.h"
@@ -10,10 +11,9 @@ namespace cemenu {
 namespace {
 
 bool holds_a_document(const std::string& folder) {
-    for (const char* name : kCourseDocuments) {
-        if (find_document(folder, name).found != Lookup::Found::kNone) return true;
-    }
-    return false;
+    return std::any_of(kCourseDocuments.begin(), kCourseDocuments.end(), [&](const char* name) {
+        return find_document(folder, name).found != Lookup::Found::kNone;
+    });
 }
 
 }  // namespace

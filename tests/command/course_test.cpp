@@ -33,7 +33,7 @@ TEST(ChooseCourse, TheFirstFolderThatHoldsAnyDocument) {
     for (const Case& k : cases) {
         ScratchFolder here{"cemenu-here"}, publisher{"cemenu-publisher"}, sample{"cemenu-sample"};
         sample.write("TESTS.DOC", "sample");
-        const auto fill = [](const ScratchFolder& folder, std::string what) {
+        const auto fill = [](const ScratchFolder& folder, const std::string& what) {
             if (what.empty()) return;
             if (what.rfind("dir:", 0) == 0) {
                 mkdir(folder.at(what.substr(4)).c_str(), 0755);

@@ -262,7 +262,7 @@ protected:
     }
     // A folder with a "less" and an "lp" of the given kind.
     std::string folder_with(const std::string& name, bool folder, mode_t mode = 0644) {
-        const std::string bin = dir_.at(name);
+        std::string bin = dir_.at(name);
         mkdir(bin.c_str(), 0755);
         for (const char* program : {"less", "lp"}) {
             const std::string path = bin + "/" + program;
