@@ -206,12 +206,12 @@ TEST_F(InterpreterTest, ADocumentCutByAFailedReadIsReportedAndNeverPrinted) {
         std::filesystem::remove(dir_.at("log.input"));
         EXPECT_EQ(run(c.line, settings_, source),
                   std::string("Cannot ") + c.verb + " TESTS.DOC: reading it stopped at byte " +
-                      std::to_string(file.page()) + ": Input/output error")
+                      std::to_string(file.readable()) + ": Input/output error")
             << c.line;
         const bool printer = std::string(c.verb) == "print";
         EXPECT_EQ(std::filesystem::exists(dir_.at("log.pid")), !printer) << c.line;
         if (!printer) {
-            EXPECT_EQ(input(), as_viewed("first line\n" + std::string(file.page() - 12, '.')))
+            EXPECT_EQ(input(), as_viewed("first line\n" + std::string(file.readable() - 12, '.')))
                 << c.line;
         }
     }
