@@ -6,13 +6,13 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "e2e.h"
+#include "harness/shell_command.h"
 
 namespace cemenu::e2e {
 namespace {
@@ -20,13 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 
 std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return out;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    pclose(p);
-    return out;
+    return harness::run_shell(command).output;
 }
 
 bool have(const char* program) {
