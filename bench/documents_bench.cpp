@@ -28,7 +28,11 @@ namespace screens = cemenu::pty;
 
 constexpr long long kDocumentBytes = 200'000'000;
 constexpr long long kSparseBytes = 8LL << 30;
-const std::string kPrompt = "INSTRUCT.DOC - q returns to the menu";
+// The viewer's prompt, whatever position it gives.
+bool prompt_shown(const std::string& row) {
+    return row.rfind("INSTRUCT.DOC - ", 0) == 0 &&
+           row.find("q returns to the menu") != std::string::npos;
+}
 
 // Writes `bytes` of DOS text: numbered lines between a first and a last
 // line the screen can be checked for.
@@ -167,7 +171,7 @@ Result run_case(const Case& c) {
         r.first_screen_ms = wait_sampling(
             t,
             [&] {
-                return t.row_text(25).find(kPrompt) == 0 &&
+                return prompt_shown(t.row_text(25)) &&
                        (c.first_row.empty() || trimmed(t.row_text(1)) == c.first_row);
             },
             r.memory, 10000);
@@ -183,7 +187,7 @@ Result run_case(const Case& c) {
                     t,
                     [&] {
                         return trimmed(t.row_text(24)) == c.last_row &&
-                               t.row_text(25).find(kPrompt) == 0;
+                               prompt_shown(t.row_text(25));
                     },
                     r.memory, 120000);
             }

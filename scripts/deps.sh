@@ -10,6 +10,9 @@ if [ "${1:-test}" = test ]; then
     packages+=(ncurses-term clang libclang-rt-14-dev clang-format clang-tidy)
     # The multiplexers the end-to-end tests put in front of cemenu.
     packages+=(tmux screen mosh)
+    # The deployment tests: the package's dpkg round trip, a real CUPS
+    # scheduler and the real lp, a real SSH server and client.
+    packages+=(dpkg-dev cups-daemon cups-client openssh-server openssh-client)
     # dialog and whiptail: the benchmark's peers on their own menus.
     packages+=(dialog whiptail)
 fi

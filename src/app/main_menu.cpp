@@ -7,6 +7,7 @@
 namespace cemenu {
 namespace {
 
+constexpr int kPrintChoice = 10;
 constexpr int kQuitChoice = 11;
 static_assert(ENTRIES.size() == COMMANDS.size() + 1, "every entry but Quit has a command");
 
@@ -17,6 +18,14 @@ void blank_row(Console& console, int row) {
         console.SETPOS(row, col);
         console.PUTLINE(" ");
     }
+}
+
+// The printer shows nothing while it works, which may take seconds: one line
+// on the cleared screen says what goes on until the menu is back.
+void show_printing(Console& console) {
+    constexpr std::string_view kPrinting = "Printing TESTS.DOC ...";
+    console.SETPOS(12, (kCols - static_cast<int>(kPrinting.size())) / 2 + 1);
+    console.PUTLINE(kPrinting);
 }
 
 }  // namespace
@@ -53,6 +62,7 @@ void MAINMENU(Console& console) {
         int choice = 0;
         MENU(console, ENTRIES, choice);
         if (choice == kQuitChoice) QUIT(console);
+        if (choice == kPrintChoice) show_printing(console);
         // A failure is shown until a key; the next pass repaints.
         const std::string failure =
             console.RUNCOMMAND(COMMANDS[static_cast<std::size_t>(choice - 1)]);

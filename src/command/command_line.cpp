@@ -38,4 +38,9 @@ std::optional<ParsedCommand> parse_command_line(std::string_view line) {
     return std::nullopt;
 }
 
+bool command_uses_terminal(std::string_view line) {
+    const auto command = parse_command_line(line);
+    return !command || command->action != ParsedCommand::Action::kPrint;
+}
+
 }  // namespace cemenu

@@ -16,8 +16,13 @@ struct ParsedCommand {
 
 // Words are separated by blanks and, as on DOS, the command words are read
 // without regard to case. A document is a plain name (no folder part, not
-// "." or ".."), looked up in the current folder and then in the installed
-// course. Anything else is not understood.
+// "." or ".."), looked up in the course's folder. Anything else is not
+// understood.
 std::optional<ParsedCommand> parse_command_line(std::string_view line);
+
+// Whether the program a command line runs shows anything on the terminal:
+// the viewer does; the printer reads a pipe and its words come back to
+// cemenu. Anything not understood is taken as one that does.
+bool command_uses_terminal(std::string_view line);
 
 }  // namespace cemenu

@@ -79,7 +79,8 @@ OpenedDocument open_document(const std::vector<std::string>& folders, const std:
     std::string not_regular;  // the first folder where the name is something else
     const auto refused = [&](const std::string& folder) {
         return OpenedDocument(-1, folder,
-                              "Cannot open " + name + ": not a regular file in " + folder);
+                              "Cannot open " + name + ": not a regular file in " + folder,
+                              OpenedDocument::Failure::kNotRegular);
     };
     for (const std::string& folder : folders) {
         if (folder.empty() || std::any_of(searched.begin(), searched.end(),
@@ -97,8 +98,10 @@ OpenedDocument open_document(const std::vector<std::string>& folders, const std:
         const int fd = open(lookup.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) {
             if (errno == ELOOP || errno == ENXIO) return refused(folder);
+            const int error = errno;
             return OpenedDocument(
-                -1, folder, "Cannot open " + name + " in " + folder + ": " + std::strerror(errno));
+                -1, folder, "Cannot open " + name + " in " + folder + ": " + std::strerror(error),
+                OpenedDocument::Failure::kCannotOpen, error);
         }
         struct stat info {};
         if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -110,7 +113,8 @@ OpenedDocument open_document(const std::vector<std::string>& folders, const std:
     }
     if (!not_regular.empty()) return refused(not_regular);
     return OpenedDocument(-1, "",
-                          "Cannot open " + name + ": no such file in " + folder_list(searched));
+                          "Cannot open " + name + ": no such file in " + folder_list(searched),
+                          OpenedDocument::Failure::kMissing);
 }
 
 int read_up_to(int fd, std::size_t limit, std::string& out) {

@@ -1,5 +1,5 @@
-// Finding and opening a course document, as DOS did for a plain name: in
-// the current folder first, then in the installed course.
+// Finding and opening a course document, as DOS did for a plain name, in
+// the folders given in turn (the course's: see choose_course).
 #pragma once
 
 #include <cstddef>
@@ -25,8 +25,14 @@ Lookup find_document(const std::string& folder, std::string_view name);
 // A document opened for reading, or the line that says why it could not be.
 class OpenedDocument {
 public:
-    OpenedDocument(int fd, std::string folder, std::string error)
-        : fd_(fd), folder_(std::move(folder)), error_(std::move(error)) {}
+    enum class Failure { kNone, kMissing, kNotRegular, kCannotOpen };
+    OpenedDocument(int fd, std::string folder, std::string error, Failure failure = Failure::kNone,
+                   int error_number = 0)
+        : fd_(fd),
+          folder_(std::move(folder)),
+          error_(std::move(error)),
+          failure_(failure),
+          error_number_(error_number) {}
     ~OpenedDocument();
     OpenedDocument(const OpenedDocument&) = delete;
     OpenedDocument& operator=(const OpenedDocument&) = delete;
@@ -35,11 +41,15 @@ public:
     int fd() const { return fd_; }                         // close-on-exec
     const std::string& folder() const { return folder_; }  // where it was found
     const std::string& error() const { return error_; }    // "Cannot open NAME: ..."
+    Failure failure() const { return failure_; }
+    int error_number() const { return error_number_; }  // the errno of kCannotOpen
 
 private:
     int fd_;
     std::string folder_;
     std::string error_;
+    Failure failure_;
+    int error_number_;
 };
 
 // Looks `name` up in each of `folders` in turn (the same folder twice is

@@ -59,6 +59,7 @@ int run_feeder(const FeedPlan& plan, int output_fd, int report_fd) {
 std::string feed_document(const FeedPlan& plan, int output_fd) {
     DocumentDecoder decoder(detect_encoding(plan.first_part, plan.more_follows));
     LocaleEncoder encoder(plan.charset);
+    LineBreaker breaker(plan.longest_line);
     if (!encoder.ok()) return "the C library cannot convert it to " + plan.charset;
     std::string_view first = plan.first_part;
     std::string piece, text, converted;
@@ -85,6 +86,7 @@ std::string feed_document(const FeedPlan& plan, int output_fd) {
         text.clear();
         if (!decoder.decode(bytes, text)) at_end = true;  // its Ctrl-Z
         if (at_end) decoder.finish(text);
+        if (plan.longest_line > 0) breaker.apply(text);
         converted.clear();
         encoder.convert(text, converted);
         int error = 0;
@@ -129,9 +131,13 @@ Feeder::Feeder(Feeder&& other) noexcept
 
 std::string finish_feeder(Feeder& feeder) {
     if (feeder.pid <= 0) return {};
-    int status = feeder.status.value_or(0);
-    pid_t r = feeder.status ? feeder.pid : 0;
-    while (!feeder.status && (r = waitpid(feeder.pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+    int status = 0;
+    pid_t r = feeder.pid;
+    if (feeder.status) {
+        status = *feeder.status;  // the wait for the reader reaped it
+    } else {
+        while ((r = waitpid(feeder.pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+        }
     }
     const int wait_error = r < 0 ? errno : 0;
     bool ended_by_us = false;

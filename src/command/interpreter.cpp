@@ -5,14 +5,13 @@
 
 #include <cerrno>
 #include <chrono>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "command/command_line.h"
+#include "command/course.h"
 #include "command/document_decoder.h"
 #include "command/feeder.h"
 #include "command/job_outcome.h"
@@ -97,7 +96,9 @@ JobOutcome run_job(Job& job, const InterpreterSettings& settings) {
     }
     std::string().swap(job.feed.first_part);  // the feeder has its own copy
     input.close_write();
-    ChildEnd end = wait_for_child(child, output ? output->read_end() : -1, feeder.pid);
+    // The printer is not lent the terminal, so cemenu never stops with it.
+    ChildEnd end = wait_for_child(child, output ? output->read_end() : -1, feeder.pid,
+                                  job.printer ? WhenStopped::kContinueIt : WhenStopped::kStopToo);
     if (job.printer) end_group(child, kLeftBehindGrace);
     feeder.status = end.companion_status;
     JobOutcome outcome;
@@ -111,11 +112,10 @@ JobOutcome run_job(Job& job, const InterpreterSettings& settings) {
 
 }  // namespace
 
-InterpreterSettings current_settings(const std::string& course_folder) {
+InterpreterSettings current_settings(std::vector<std::string> folders) {
     InterpreterSettings settings;
-    char folder[PATH_MAX];
-    settings.folder = getcwd(folder, sizeof folder) != nullptr ? folder : ".";
-    settings.course_folder = course_folder;
+    if (folders.empty()) folders.push_back(current_folder());
+    settings.folders = std::move(folders);
     settings.search_path = search_path_from_environment();
     settings.codeset = nl_langinfo(CODESET);
     for (char** e = environ; *e != nullptr; ++e) settings.environment.emplace_back(*e);
@@ -123,8 +123,9 @@ InterpreterSettings current_settings(const std::string& course_folder) {
 }
 
 DocumentSource course_documents(const InterpreterSettings& settings) {
-    return [folders = std::vector<std::string>{settings.folder, settings.course_folder}](
-               const std::string& name) { return open_document(folders, name); };
+    return [folders = settings.folders](const std::string& name) {
+        return open_document(folders, name);
+    };
 }
 
 std::string interpret(const std::string& command_line, const InterpreterSettings& settings) {
@@ -152,6 +153,7 @@ std::string interpret(const std::string& command_line, const InterpreterSettings
         const std::vector<std::string> environment =
             viewer_environment(settings.environment, charset.less_name);
         feed.charset = charset.name;
+        feed.longest_line = kViewerLongestLine;
         Job job{"show", "less", viewer_arguments(name), false, &environment, std::move(feed)};
         return outcome_words(run_job(job, settings), job.verb, name, job.program);
     }

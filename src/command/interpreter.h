@@ -13,27 +13,28 @@
 namespace cemenu {
 
 struct InterpreterSettings {
-    std::string folder;         // documents are looked up here first (the current folder)
-    std::string course_folder;  // then here (the installed course); empty: nowhere else
-    std::string search_path;    // PATH
-    std::string codeset;        // the locale's character set, as nl_langinfo(CODESET) says
+    // Where documents are looked up, in order: the course's folder alone
+    // (see choose_course), so that every entry reads from the same one.
+    std::vector<std::string> folders;
+    std::string search_path;  // PATH
+    std::string codeset;      // the locale's character set, as nl_langinfo(CODESET) says
     std::vector<std::string> environment;  // "NAME=value": the viewer's is made from it
 };
 
-// The settings of this process: the current folder, PATH, the locale's
-// character set (setlocale must have run) and the environment, with
-// `course_folder` as the installed course.
-InterpreterSettings current_settings(const std::string& course_folder = "");
+// The settings of this process: PATH, the locale's character set
+// (setlocale must have run) and the environment, with documents looked up
+// in `folders` (none given: the current folder).
+InterpreterSettings current_settings(std::vector<std::string> folders = {});
 
 // Where a command's document comes from, by the name the command gives.
 using DocumentSource = std::function<OpenedDocument(const std::string& name)>;
 
-// The documents of `settings`: the current folder's, then the installed
-// course's.
+// The documents of `settings`: looked up in its folders (the course's).
 DocumentSource course_documents(const InterpreterSettings& settings);
 
-// Runs a command line on a terminal that has been handed over (the
-// hand-over holds the keys' signals). Returns an empty text when it
+// Runs a command line: the viewer on a terminal that has been handed over
+// (the hand-over holds the keys' signals), the printer while cemenu keeps
+// the terminal (see command_uses_terminal). Returns an empty text when it
 // succeeded, else one line telling what failed.
 std::string interpret(const std::string& command_line, const InterpreterSettings& settings);
 // The same with the documents taken from `documents`.

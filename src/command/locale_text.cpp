@@ -1,6 +1,9 @@
 #include "command/locale_text.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cwchar>
 
 #include "model/cp437.h"
 #include "model/text.h"
@@ -46,6 +49,30 @@ ViewerCharset viewer_charset(std::string_view codeset) {
 char box_stand_in(char32_t c) {
     if (c < 0x2500 || c > 0x257F) return 0;
     return kBoxStandIns[c - 0x2500];
+}
+
+void LineBreaker::apply(std::string& text) {
+    std::size_t at = 0;
+    for (; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte == '\n') column_ = 0;
+        if (byte == '\n' || (byte & 0xC0) == 0x80) continue;
+        if (column_ == longest_) break;
+        ++column_;
+    }
+    if (at == text.size()) return;
+    // Rare: only a line that long is copied.
+    std::string out(text, 0, at);
+    for (; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte == '\n') column_ = 0;
+        if (byte != '\n' && (byte & 0xC0) != 0x80 && column_++ == longest_) {
+            out += '\n';
+            column_ = 1;
+        }
+        out += text[at];
+    }
+    text = std::move(out);
 }
 
 LocaleEncoder::LocaleEncoder(const std::string& charset) {
@@ -124,17 +151,64 @@ bool convert_one(iconv_t cd, std::string_view character, std::string& out) {
 
 }  // namespace
 
+namespace {
+
+char arrow_stand_in(char32_t c) {
+    switch (c) {
+        case U'←':
+            return '<';
+        case U'→':
+            return '>';
+        case U'↑':
+            return '^';
+        case U'↓':
+            return 'v';
+        default:
+            return 0;
+    }
+}
+
+// `stand_in` made exactly `cells` wide: kept when it is, its letters cut to
+// the width when it is a letter's ("ss", "OE"), else '?' for each cell.
+std::string fitted(std::string stand_in, int cells) {
+    const auto width = static_cast<std::size_t>(cells);
+    stand_in.erase(0, stand_in.find_first_not_of(' '));
+    stand_in.erase(stand_in.find_last_not_of(' ') + 1);
+    if (stand_in.size() == width) return stand_in;
+    const bool letters =
+        !stand_in.empty() && std::all_of(stand_in.begin(), stand_in.end(), [](char b) {
+            const auto byte = static_cast<unsigned char>(b);
+            return byte >= 0x80 || std::isalpha(byte) != 0;
+        });
+    if (letters && stand_in.size() > width) return stand_in.substr(0, width);
+    return std::string(width, '?');
+}
+
+}  // namespace
+
 std::string LocaleEncoder::converted(std::string_view character) {
     std::string out;
     if (plain_ != kNone && convert_one(plain_, character, out)) return out;
-    if (const char box = box_stand_in(code_point(character)); box != 0) return std::string(1, box);
-    if (transliterating_ != kNone) {
-        const locale_t before = translit_locale_ != nullptr ? uselocale(translit_locale_) : nullptr;
-        const bool done = convert_one(transliterating_, character, out);
-        if (before != nullptr) uselocale(before);
-        if (done) return out;
-    }
-    return "?";
+    const char32_t c = code_point(character);
+    if (const char box = box_stand_in(c); box != 0) return std::string(1, box);
+    if (const char arrow = arrow_stand_in(c); arrow != 0) return std::string(1, arrow);
+    int cells = 1;
+    const std::string stand_in = transliterated(character, cells);
+    return fitted(stand_in, cells);
+}
+
+// What the C library's transliteration makes of `character` ("" for
+// nothing), and how many cells the character itself takes.
+std::string LocaleEncoder::transliterated(std::string_view character, int& cells) {
+    // Both follow the LC_CTYPE in force: C.UTF-8's, which knows every
+    // character's width and has language-neutral transliterations.
+    const locale_t before = translit_locale_ != nullptr ? uselocale(translit_locale_) : nullptr;
+    const int width = wcwidth(static_cast<wchar_t>(code_point(character)));
+    cells = width < 0 ? 1 : width;
+    std::string out;
+    const bool done = transliterating_ != kNone && convert_one(transliterating_, character, out);
+    if (before != nullptr) uselocale(before);
+    return done ? out : "";
 }
 
 }  // namespace cemenu

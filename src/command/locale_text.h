@@ -6,6 +6,7 @@
 #include <locale.h>
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,10 +26,28 @@ ViewerCharset viewer_charset(std::string_view codeset);
 // (or / \ X for the diagonals); 0 for any other character.
 char box_stand_in(char32_t c);
 
-// Converts UTF-8 text to `charset`, a set that holds ASCII as it is (as
-// every set viewer_charset names does). What the set cannot show becomes a
-// stand-in: box and rule glyphs as above, letters with accents as the
-// letter (the C library's transliteration), anything else '?'.
+// Ends lines of UTF-8 text that run longer than `longest` characters, as
+// text streams through in pieces: a viewer that counts lines reads a whole
+// line before it shows any of it, and one line without end (a sparse file)
+// would never show.
+class LineBreaker {
+public:
+    explicit LineBreaker(std::size_t longest) : longest_(longest) {}
+    // `text` holds whole characters; a line break goes in where needed.
+    void apply(std::string& text);
+
+private:
+    std::size_t longest_;
+    std::size_t column_ = 0;  // characters since the last line break
+};
+
+// Converts UTF-8 text to `charset`, a set of one byte a character that holds
+// ASCII as it is (as every set viewer_charset names does). What the set
+// cannot show becomes a stand-in as wide as the character was, so that a
+// document's columns still line up: box and rule glyphs as above, arrows
+// as < > ^ v, letters with accents as the letter (the C library's
+// transliteration, cut to the width: "ß" is "s"), anything else one '?' a
+// cell; a character of no width (a combining accent) is left out.
 class LocaleEncoder {
 public:
     explicit LocaleEncoder(const std::string& charset);
@@ -52,6 +71,7 @@ private:
     };
     void append_converted(std::string_view character, std::string& out);
     std::string converted(std::string_view character);
+    std::string transliterated(std::string_view character, int& cells);
 
     bool passthrough_ = false;
     std::array<Slot, 4096> cache_{};  // bounded, whatever the document holds

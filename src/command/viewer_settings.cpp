@@ -28,12 +28,13 @@ bool less_setting(const std::string& entry) {
 
 std::vector<std::string> viewer_arguments(const std::string& document_name) {
     // -c paints from the top line down: less would otherwise start where
-    // the shell's cursor stood, halfway down an empty screen. -n: no line
-    // numbers are kept (the prompt shows none); counting them makes less
-    // read a whole line before it shows its start, and a document of one
-    // huge line (a sparse file) would never show.
-    const std::string prompt = prompt_text(document_name + " - q returns to the menu");
-    return {"-c", "-n", "-Ps" + prompt, "-Pm" + prompt, "-PM" + prompt};
+    // the shell's cursor stood, halfway down an empty screen. The prompt
+    // gives the top line's number, and its percentage once the length is
+    // known (a pipe's is once its end has been read): "?lt...." shows only
+    // what less knows.
+    const std::string prompt = prompt_text(document_name + " - ") + "?ltline %lt?pB (%pB\\%). - ." +
+                               prompt_text("q returns to the menu");
+    return {"-c", "-Ps" + prompt, "-Pm" + prompt, "-PM" + prompt};
 }
 
 std::vector<std::string> viewer_environment(const std::vector<std::string>& environment,

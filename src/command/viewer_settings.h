@@ -3,13 +3,21 @@
 // shown, and the viewer offers no way out of cemenu (its secure mode).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace cemenu {
 
-// less's options: paint from the top, keep no line numbers, cemenu's prompt
-// in every prompt style.
+// Lines longer than this are broken before the viewer gets them: it counts
+// lines for its prompt, and reads a whole line before it shows any of it.
+// No course document comes near it; a file of one endless line (a sparse
+// file) still shows at once.
+inline constexpr std::size_t kViewerLongestLine = 4096;
+
+// less's options: paint from the top, cemenu's prompt in every prompt
+// style, with the line the reader is at and, once the end has been read,
+// how far through the document that is.
 std::vector<std::string> viewer_arguments(const std::string& document_name);
 
 // `environment` ("NAME=value" entries) without anything less would read as

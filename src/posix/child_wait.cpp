@@ -132,7 +132,7 @@ private:
 
 }  // namespace
 
-ChildEnd wait_for_child(pid_t child, int output_fd, pid_t companion) {
+ChildEnd wait_for_child(pid_t child, int output_fd, pid_t companion, WhenStopped when_stopped) {
     WaitingSignals waiting(true);
     ChildEnd end;
     OutputReader output(output_fd, end.output);
@@ -165,7 +165,7 @@ ChildEnd wait_for_child(pid_t child, int output_fd, pid_t companion) {
         const pid_t r = waitpid(child, &status, WUNTRACED | WNOHANG);
         if (r == child && WIFSTOPPED(status)) {
             // Once cemenu is ending it never stops: the child is ended.
-            if (end.ending_signal == 0) stop_as_a_job();
+            if (end.ending_signal == 0 && when_stopped == WhenStopped::kStopToo) stop_as_a_job();
             kill(child, SIGCONT);
             continue;
         }

@@ -55,8 +55,9 @@ std::string clock_text(const char* format) {
 
 }  // namespace
 
-Terminal::Terminal(CommandInterpreter interpreter)
+Terminal::Terminal(CommandInterpreter interpreter, UsesTerminal uses_terminal)
     : interpreter_(std::move(interpreter)),
+      uses_terminal_(std::move(uses_terminal)),
       output_(STDOUT_FILENO),
       modes_(output_.fd(), type_.capabilities()),
       input_(STDIN_FILENO),
@@ -257,10 +258,13 @@ std::string Terminal::run_command(std::string_view command_line) {
     flush();
     // An answer still on its way would reach the other program as keys.
     wait_for_last_answer();
+    const std::string line(command_line);
     std::string failure;
-    {
+    if (uses_terminal_ && !uses_terminal_(line)) {
+        failure = interpreter_(line);
+    } else {
         HandOver lent(modes_);
-        failure = interpreter_(std::string(command_line));
+        failure = interpreter_(line);
     }
     // What was typed for the other program is not for the menu; the window
     // may have changed size meanwhile.

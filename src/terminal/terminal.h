@@ -23,11 +23,18 @@ namespace cemenu {
 // what failed.
 using CommandInterpreter = std::function<std::string(const std::string& command_line)>;
 
+// Whether the program of a command line shows anything on the terminal. One
+// that does not (the printer) runs while cemenu keeps the terminal: the
+// screen stays as cemenu last drew it, and keys typed meanwhile (Ctrl-C and
+// Ctrl-Z too, as ever in cemenu) are dropped.
+using UsesTerminal = std::function<bool(const std::string& command_line)>;
+
 class Terminal : public ScreenConsole {
 public:
     // Takes over the terminal. Throws TerminalError before writing anything
-    // when standard input and output are not a usable terminal.
-    explicit Terminal(CommandInterpreter interpreter);
+    // when standard input and output are not a usable terminal. Without
+    // `uses_terminal`, every command is lent the terminal.
+    explicit Terminal(CommandInterpreter interpreter, UsesTerminal uses_terminal = nullptr);
     ~Terminal() override;
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
@@ -66,6 +73,7 @@ private:
     bool window_too_small() const;
 
     CommandInterpreter interpreter_;
+    UsesTerminal uses_terminal_;
     TerminalType type_;
     TtyOutput output_;
     TerminalModes modes_;

@@ -50,8 +50,8 @@ TEST(FindDocument, ExactNameFirstThenIgnoringCaseFirstInByteOrder) {
     EXPECT_EQ(find_document(dir.at("missing"), "TESTS.DOC").found, Found::kNone);
 }
 
-// The current folder first, then the installed course; what is not a
-// regular file is named as such, not as missing.
+// Each folder in turn; what is not a regular file is named as such, not as
+// missing.
 TEST(OpenDocument, LooksInEachFolderAndSaysWhatItFound) {
     ScratchFolder here{"cemenu-test"}, course{"cemenu-course"};
     course.write("INSTRUCT.DOC", "installed");

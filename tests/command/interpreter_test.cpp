@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "command/course.h"
 #include "command/document_decoder.h"
+#include "command/viewer_settings.h"
 #include "failing_file.h"
 #include "harness/scratch_folder.h"
 #include "posix/hand_over_signals.h"
@@ -28,8 +30,7 @@ protected:
         dir_.write("tests.doc", document_);
         setenv("CEMENU_STANDIN_LOG", dir_.at("log").c_str(), 1);
         unsetenv("CEMENU_STANDIN_STATUS");
-        settings_.folder = dir_.path();
-        settings_.course_folder = course_.path();
+        settings_.folders = {dir_.path()};
         settings_.search_path = CEMENU_STANDINS;
         settings_.codeset = "UTF-8";
     }
@@ -55,9 +56,10 @@ protected:
 TEST_F(InterpreterTest, BrowseShowsTheDecodedDocumentInLess) {
     EXPECT_EQ(run("BROWSE TESTS.DOC"), "");
     EXPECT_EQ(args(),
-              "less\n-c\n-n\n-PsTESTS\\.DOC - q returns to the menu\n"
-              "-PmTESTS\\.DOC - q returns to the menu\n"
-              "-PMTESTS\\.DOC - q returns to the menu\n");
+              "less\n-c\n"
+              "-PsTESTS\\.DOC - ?ltline %lt?pB (%pB\\%). - .q returns to the menu\n"
+              "-PmTESTS\\.DOC - ?ltline %lt?pB (%pB\\%). - .q returns to the menu\n"
+              "-PMTESTS\\.DOC - ?ltline %lt?pB (%pB\\%). - .q returns to the menu\n");
     EXPECT_EQ(input(), "╔═╗ TESTS\n║ café ║\n");
     EXPECT_EQ(dir_.read("tests.doc"), document_);  // only read
 }
@@ -83,7 +85,7 @@ TEST_F(InterpreterTest, ControlBytesAndCtrlZForThePrinterAndTheViewer) {
          "179, \x14 2 \x07 ok\r\n",
          "IRC §179, ¶ 2 • ok\n", "IRC ?179, ? 2 o ok\n"},
         {"escape codes", "\x1b]0;owned\x07\x1b[2J\x1b[31mred\r\n", "←]0;owned•←[2J←[31mred\n",
-         "<-]0;ownedo<-[2J<-[31mred\n"},
+         "<]0;ownedo<[2J<[31mred\n"},
         {"left-over disk after the Ctrl-Z", "end\r\n\x1a\x1a\x1a\x1a\x1aGARBAGE AFTER EOF", "end\n",
          "end\n"},
         {"a Ctrl-Z inside ends it too", "one\r\n\x1atwo\r\n", "one\n", "one\n"},
@@ -107,18 +109,26 @@ TEST_F(InterpreterTest, ControlBytesAndCtrlZForThePrinterAndTheViewer) {
     }
 }
 
-TEST_F(InterpreterTest, ADocumentNotHereIsTakenFromTheInstalledCourse) {
+// The course folder chosen, every document comes from it: one missing
+// there is named as missing there, never taken from the next folder.
+TEST_F(InterpreterTest, EveryDocumentIsReadFromTheChosenCourseOnly) {
     course_.write("SCHED_A.DOC", "installed\r\n");
-    EXPECT_EQ(run("BROWSE SCHED_A.DOC"), "");
-    EXPECT_EQ(input(), "installed\n");
     course_.write("TESTS.DOC", "installed\r\n");
-    EXPECT_EQ(run("TYPE TESTS.DOC >PRN"), "");
-    EXPECT_EQ(input(), "╔═╗ TESTS\n║ café ║\n");  // the current folder's comes first
+    InterpreterSettings settings = settings_;
+    settings.folders = choose_course(course_candidates(dir_.path(), course_.path(), "")).folders;
+    EXPECT_EQ(run("BROWSE SCHED_A.DOC", settings),
+              "Cannot open SCHED_A.DOC: no such file in " + dir_.path());
+    EXPECT_EQ(run("TYPE TESTS.DOC >PRN", settings), "");
+    EXPECT_EQ(input(), "╔═╗ TESTS\n║ café ║\n");
+
+    std::filesystem::remove(dir_.at("tests.doc"));
+    settings.folders = choose_course(course_candidates(dir_.path(), course_.path(), "")).folders;
+    EXPECT_EQ(run("BROWSE SCHED_A.DOC", settings), "");
+    EXPECT_EQ(input(), "installed\n");
 }
 
 TEST_F(InterpreterTest, FailuresSayWhatFailedAndWhere) {
-    EXPECT_EQ(run("BROWSE SCHED_C.DOC"),
-              "Cannot open SCHED_C.DOC: no such file in " + dir_.path() + " or " + course_.path());
+    EXPECT_EQ(run("BROWSE SCHED_C.DOC"), "Cannot open SCHED_C.DOC: no such file in " + dir_.path());
     mkdir(dir_.at("SCHED_D.DOC").c_str(), 0755);
     EXPECT_EQ(run("TYPE SCHED_D.DOC >PRN"),
               "Cannot open SCHED_D.DOC: not a regular file in " + dir_.path());
@@ -161,6 +171,22 @@ TEST_F(InterpreterTest, AProgramThatCannotBeExecutedIsReported) {
 // ---- Documents given to interpret: cut by a failed read, or far over the
 // part that decides their encoding ----
 
+// ASCII `text` as the viewer gets it: a line end after every
+// kViewerLongestLine characters of a line.
+std::string as_viewed(const std::string& text) {
+    std::string out;
+    std::size_t column = 0;
+    for (char c : text) {
+        if (c != '\n' && column == kViewerLongestLine) {
+            out += '\n';
+            column = 0;
+        }
+        out += c;
+        column = c == '\n' ? 0 : column + 1;
+    }
+    return out;
+}
+
 // A document that fails to read after its first MiB: the viewer shows what
 // there was and the failure is told; the printer is ended before it sees
 // the end of its input, so it never prints (the stand-in notes its pid
@@ -180,12 +206,13 @@ TEST_F(InterpreterTest, ADocumentCutByAFailedReadIsReportedAndNeverPrinted) {
         std::filesystem::remove(dir_.at("log.input"));
         EXPECT_EQ(run(c.line, settings_, source),
                   std::string("Cannot ") + c.verb + " TESTS.DOC: reading it stopped at byte " +
-                      std::to_string(file.page()) + ": Input/output error")
+                      std::to_string(file.readable()) + ": Input/output error")
             << c.line;
         const bool printer = std::string(c.verb) == "print";
         EXPECT_EQ(std::filesystem::exists(dir_.at("log.pid")), !printer) << c.line;
         if (!printer) {
-            EXPECT_EQ(input(), "first line\n" + std::string(file.page() - 12, '.')) << c.line;
+            EXPECT_EQ(input(), as_viewed("first line\n" + std::string(file.readable() - 12, '.')))
+                << c.line;
         }
     }
 }
@@ -205,8 +232,11 @@ TEST_F(InterpreterTest, ADocumentOfSeveralMiBIsPrintedAndShownWhole) {
     for (const char* line : {"TYPE TESTS.DOC >PRN", "BROWSE TESTS.DOC"}) {
         EXPECT_EQ(run(line, settings_, source), "") << line;
         const std::string got = input();
-        EXPECT_EQ(got.size(), expected.size()) << line;
-        EXPECT_TRUE(got == expected) << line;
+        // The printer gets the lines as they are, the viewer none longer
+        // than it shows at once.
+        const std::string wanted = line[0] == 'T' ? expected : as_viewed(expected);
+        EXPECT_EQ(got.size(), wanted.size()) << line;
+        EXPECT_TRUE(got == wanted) << line;
     }
 }
 
@@ -232,7 +262,7 @@ protected:
     }
     // A folder with a "less" and an "lp" of the given kind.
     std::string folder_with(const std::string& name, bool folder, mode_t mode = 0644) {
-        const std::string bin = dir_.at(name);
+        std::string bin = dir_.at(name);
         mkdir(bin.c_str(), 0755);
         for (const char* program : {"less", "lp"}) {
             const std::string path = bin + "/" + program;

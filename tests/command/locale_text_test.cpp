@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace cemenu {
 namespace {
 
@@ -51,10 +54,15 @@ TEST(LocaleEncoder, WhatTheSetCannotShowBecomesAStandIn) {
     const std::string sample = "╔═╗ café Ärger ½ ß IRC §179 ░ ←[2J “q” 😀";
     const Case cases[] = {
         {"UTF-8", sample, sample},
-        {"ASCII", sample, "+=+ cafe Arger  1/2  ss IRC ?179 ? <-[2J \"q\" ?"},
+        {"ASCII", sample, "+=+ cafe Arger ? s IRC ?179 ? <[2J \"q\" ??"},
         {"ISO-8859-1", sample,
          "+=+ caf\xe9 \xc4rger \xbd \xdf IRC \xa7"
-         "179 ? <-[2J \"q\" ?"},
+         "179 ? <[2J \"q\" ??"},
+        // One cell for one cell, so that a document's boxes line up: a
+        // stand-in takes the width of what it stands for.
+        {"ASCII", "│ Wert ½ │", "| Wert ? |"},
+        {"ASCII", "│ Œuvre → 日本 │", "| Ouvre > ???? |"},
+        {"ASCII", "e\u0301t\u00e9", "ete"},        // a combining accent takes no cell
         {"KOI8-R", "╔═╗ ║", "\xa5\xa0\xa8 \xa1"},  // KOI8-R has box glyphs of its own
         {"ASCII", "line\n\tTAB\f", "line\n\tTAB\f"},
     };
@@ -64,6 +72,29 @@ TEST(LocaleEncoder, WhatTheSetCannotShowBecomesAStandIn) {
         std::string out;
         encoder.convert(k.text, out);
         EXPECT_EQ(out, k.bytes) << k.charset << ": " << k.text;
+    }
+}
+
+// Lines are cut at the width in characters, not bytes, across pieces, and
+// a line break resets the count.
+TEST(LineBreaker, ALineLongerThanTheLimitIsBrokenAtACharacter) {
+    struct Case {
+        std::vector<std::string> pieces;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"abcd\nefgh\n"}, "abcd\nefgh\n"},   {{"abcdefghij"}, "abcd\nefgh\nij"},
+        {{"ab", "cd", "ef"}, "abcd\nef"},     {{"ééééé"}, "éééé\né"},
+        {{"abc\n", "defgh"}, "abc\ndefg\nh"}, {{"abcd", "\n", "efgh"}, "abcd\nefgh"},
+    };
+    for (const Case& k : cases) {
+        LineBreaker breaker(4);
+        std::string out;
+        for (std::string piece : k.pieces) {
+            breaker.apply(piece);
+            out += piece;
+        }
+        EXPECT_EQ(out, k.out) << k.pieces.front();
     }
 }
 

@@ -142,7 +142,7 @@ TEST(Signals, EveryDeadlySignalPutsTheTerminalBackBeforeItEndsCemenu) {
 
 TEST(Signals, CtrlCAndCtrlBackslashWhileNoChildRunsDoNotEndCemenu) {
     // A large document is read while the terminal is already handed over,
-    // and then there is no printer: the keys' signals come while no child
+    // and then there is no viewer: the keys' signals come while no child
     // runs, and no child ever does.
     CourseFolder course;
     {
@@ -157,12 +157,12 @@ TEST(Signals, CtrlCAndCtrlBackslashWhileNoChildRunsDoNotEndCemenu) {
     // acting on them could not pass by luck.
     for (int attempt = 0; attempt < 5; ++attempt) {
         const std::size_t mark = t->output_size();
-        t->send("j\r");
+        t->send("i\r");
         ASSERT_TRUE(t->wait_until(
             [&] { return t->output().find("\x1b[?1049l", mark) != std::string::npos; }));
         t->send("\x03\x1c");
         ASSERT_TRUE(t->wait_until([&] {
-            return t->output().find("lp is not installed", mark) != std::string::npos;
+            return t->output().find("less is not installed", mark) != std::string::npos;
         })) << attempt
             << "\n"
             << t->screen_text() << "\nexit: " << exit_code(t->wait_exit(10));

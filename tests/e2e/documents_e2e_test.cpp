@@ -26,7 +26,9 @@ const std::string kDosDocument =
     kTail;
 const std::string kUtf8Document = "╔══╗\r\n║ café ║\r\n╚══╝\r\n" + kTail;
 
-const std::string kPrompt = "INSTRUCT.DOC - q returns to the menu";
+// Where the reader is: the top line, and how far through the document the
+// screen goes, known at once for a document that fits on one screen.
+const std::string kPrompt = "INSTRUCT.DOC - line 1 (100%) - q returns to the menu";
 
 // The document's rows as a UTF-8 terminal shows them, and in a locale
 // whose character set is ASCII.
@@ -34,8 +36,7 @@ const std::vector<std::string> kUtf8Rows = {
     "╔══╗", "║ café ║", "╚══╝", "IRC §179", "←]0;PWNED•←]52;c;SGVsbG8=•←[2J←[31mRED", "last line",
 };
 const std::vector<std::string> kAsciiRows = {
-    "+==+",      "| cafe |", "+==+", "IRC ?179", "<-]0;PWNEDo<-]52;c;SGVsbG8=o<-[2J<-[31mRED",
-    "last line",
+    "+==+", "| cafe |", "+==+", "IRC ?179", "<]0;PWNEDo<]52;c;SGVsbG8=o<[2J<[31mRED", "last line",
 };
 
 std::string trimmed(std::string text) {

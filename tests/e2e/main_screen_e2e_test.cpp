@@ -60,8 +60,9 @@ TEST(MainScreenOnATerminal, AFailedCommandSaysWhatFailedAndWaitsForAKey) {
     unlink((course.path() + "/SCHED_C.DOC").c_str());
     auto t = start_at_menu(cemenu_options(course.path()));
     t->send("f\r");
-    // The installed course, searched too, is named after it.
-    const std::string message = "Cannot open SCHED_C.DOC: no such file in " + course.path() + " or";
+    // The course is this folder: the one it is missing from, and the only
+    // one named.
+    const std::string message = "Cannot open SCHED_C.DOC: no such file in " + course.path() + " ";
     ASSERT_TRUE(t->wait_until([&] {
         return t->row_text(2).find(message) != std::string::npos &&
                t->screen_text().find("Press any key to return to the menu.") != std::string::npos;

@@ -28,7 +28,8 @@ using testing::in_orphaned_group;
 // are in cemenu outside its waits; once the wait is over they are let in,
 // so one that was left pending ends the process.
 std::string run_and_wait(const std::string& script, bool capture_output = false,
-                         bool term_once_stopped = false) {
+                         bool term_once_stopped = false,
+                         WhenStopped when_stopped = WhenStopped::kStopToo) {
     sigset_t caught;
     sigemptyset(&caught);
     for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU})
@@ -49,7 +50,8 @@ std::string run_and_wait(const std::string& script, bool capture_output = false,
         waitid(P_PID, static_cast<id_t>(child), &info, WSTOPPED | WNOWAIT);
         raise(SIGTERM);
     }
-    const ChildEnd end = wait_for_child(child, capture_output ? output.read_end() : -1);
+    const ChildEnd end =
+        wait_for_child(child, capture_output ? output.read_end() : -1, -1, when_stopped);
     hand_over.reset();
     sigprocmask(SIG_UNBLOCK, &caught, nullptr);
     std::string report;
@@ -80,6 +82,7 @@ struct Case {
     const char* script;
     bool capture_output;
     const char* expected;
+    WhenStopped when_stopped = WhenStopped::kStopToo;
 };
 
 const Case kCases[] = {
@@ -88,6 +91,10 @@ const Case kCases[] = {
      "stopped; the shell continued it; status 4"},
     {"a stopped child", kSessionLeader, "kill -STOP $$; exit 4", false, "status 4"},
     {"a stopped child", kOrphaned, "kill -STOP $$; exit 4", false, "status 4"},
+    // One that cemenu did not lend the terminal (the printer) is continued:
+    // cemenu does not stop in its own modes.
+    {"a stopped printer", kUnderAShell, "kill -STOP $$; exit 4", false, "status 4",
+     WhenStopped::kContinueIt},
     // The keys that make signals on the handed-over terminal reach cemenu
     // too; they are the child's.
     {"Ctrl-C and Ctrl-\\", kUnderAShell, "kill -INT $PPID; kill -QUIT $PPID; exit 5", false,
@@ -117,8 +124,10 @@ const Case kCases[] = {
 
 TEST(WaitForChild, EachCaseEndsAsItShould) {
     for (const Case& c : kCases) {
-        const std::string report = in_child(
-            [&] { return c.where.run([&] { return run_and_wait(c.script, c.capture_output); }); });
+        const std::string report = in_child([&] {
+            return c.where.run(
+                [&] { return run_and_wait(c.script, c.capture_output, false, c.when_stopped); });
+        });
         EXPECT_EQ(report, c.expected) << c.what << ", " << c.where.name;
     }
 }
@@ -127,10 +136,10 @@ TEST(WaitForChild, AProcessLeftBehindDoesNotHoldTheWait) {
     // The printer ends; what it started keeps its output open.
     const std::string report = in_child([] {
         return as_session_leader([] {
-            const std::string report = run_and_wait("echo queued; sleep 30 & exit 0", true);
+            std::string waited = run_and_wait("echo queued; sleep 30 & exit 0", true);
             signal(SIGTERM, SIG_IGN);
             kill(0, SIGTERM);  // what it left behind, in this process group
-            return report;
+            return waited;
         });
     });
     EXPECT_EQ(report, "status 0, kept 7 bytes, first line 'queued'");

@@ -1,0 +1,175 @@
+// The forced command through a real SSH server, started by the test on a
+// free 127.0.0.1 port with its own host key, as the README sets it up: the
+// student's key may run cemenu and nothing else.
+#include <dirent.h>
+#include <limits.h>
+
+#include <filesystem>
+
+#include "deploy.h"
+#include "harness/cemenu_screens.h"
+#include "harness/pty_terminal.h"
+#include "harness/scratch_folder.h"
+
+namespace cemenu::deploy {
+namespace {
+
+namespace fs = std::filesystem;
+using harness::ScratchFolder;
+
+// The processes whose current folder is `folder`: the forced command's,
+// and whatever it started.
+std::vector<pid_t> processes_in(const std::string& folder) {
+    std::vector<pid_t> found;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return found;
+    while (const dirent* entry = readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0) continue;
+        char cwd[PATH_MAX];
+        const std::string link = "/proc/" + std::string(entry->d_name) + "/cwd";
+        const ssize_t n = readlink(link.c_str(), cwd, sizeof cwd - 1);
+        if (n > 0 && std::string(cwd, static_cast<std::size_t>(n)) == folder) found.push_back(pid);
+    }
+    closedir(proc);
+    return found;
+}
+
+class RealSshServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* program : {"/usr/sbin/sshd", "/usr/bin/ssh", "/usr/bin/ssh-keygen"}) {
+            if (!installed(program)) GTEST_SKIP() << program << " is not installed (openssh)";
+        }
+        if (geteuid() != 0) GTEST_SKIP() << "sshd logs a user in only when run as root";
+        // sshd's privilege separation folder, made by its service at boot;
+        // made here if missing, and taken away again.
+        if (!fs::exists("/run/sshd")) {
+            made_privsep_ = fs::create_directory("/run/sshd");
+            chmod("/run/sshd", 0755);
+        }
+        fs::copy(CEMENU_COURSE, course_.path(),
+                 fs::copy_options::overwrite_existing | fs::copy_options::recursive);
+        int status = -1;
+        const std::string keys =
+            shell("/usr/bin/ssh-keygen -q -t ed25519 -N '' -f " + dir_.at("host_key") +
+                      " && /usr/bin/ssh-keygen -q -t "
+                      "ed25519 -N '' -f " +
+                      dir_.at("student_key"),
+                  &status);
+        ASSERT_EQ(status, 0) << keys;
+        // The README's authorized_keys line; the course is the folder the
+        // command starts in.
+        write_file(dir_.at("authorized_keys"),
+                   "restrict,pty,command=\"cd " + course_.path() + " && exec " + CEMENU_BINARY +
+                       "\" " + read_file(dir_.at("student_key.pub")),
+                   0600);
+        port_ = free_port();
+        write_file(dir_.at("sshd_config"),
+                   "Port " + std::to_string(port_) +
+                       "\nListenAddress 127.0.0.1\n"
+                       "HostKey " +
+                       dir_.at("host_key") + "\nPidFile " + dir_.at("sshd.pid") +
+                       "\nAuthorizedKeysFile " + dir_.at("authorized_keys") +
+                       "\nStrictModes no\nUsePAM no\nPasswordAuthentication no\n"
+                       "KbdInteractiveAuthentication no\nPermitRootLogin prohibit-password\n"
+                       "PrintMotd no\nPrintLastLog no\nLogLevel ERROR\n"
+                       // The admin-side locale of the README.
+                       "SetEnv LANG=C.UTF-8\n");
+        status = -1;
+        const std::string check = shell("/usr/sbin/sshd -t -f " + dir_.at("sshd_config"), &status);
+        ASSERT_EQ(status, 0) << check;
+        sshd_ = std::make_unique<Daemon>(
+            std::vector<std::string>{"/usr/sbin/sshd", "-D", "-e", "-f", dir_.at("sshd_config")});
+        ASSERT_TRUE(eventually([&] { return fs::exists(dir_.at("sshd.pid")); }))
+            << "sshd did not start";
+    }
+    void TearDown() override {
+        sshd_.reset();
+        if (made_privsep_) fs::remove("/run/sshd");
+    }
+
+    // The student's ssh client on a terminal; `command` is what they ask
+    // to run (nothing: a login).
+    std::unique_ptr<pty::PtyTerminal> student(const std::vector<std::string>& command = {}) {
+        pty::Options o;
+        o.argv = {"/usr/bin/ssh",
+                  "-tt",
+                  "-F",
+                  "/dev/null",
+                  "-p",
+                  std::to_string(port_),
+                  "-i",
+                  dir_.at("student_key"),
+                  "-o",
+                  "BatchMode=yes",
+                  "-o",
+                  "StrictHostKeyChecking=no",
+                  "-o",
+                  "UserKnownHostsFile=/dev/null",
+                  "-o",
+                  "LogLevel=ERROR",
+                  "root@127.0.0.1"};
+        o.argv.insert(o.argv.end(), command.begin(), command.end());
+        o.env["TERM"] = "xterm-256color";
+        return std::make_unique<pty::PtyTerminal>(o);
+    }
+    static void to_the_menu(pty::PtyTerminal& t) {
+        ASSERT_TRUE(t.wait_until([&] { return pty::title_shown(t); }, 30000)) << t.screen_text();
+        t.send(" ");
+        ASSERT_TRUE(t.wait_until([&] { return pty::menu_waiting(t); }, 20000)) << t.screen_text();
+    }
+
+    ScratchFolder dir_{"cemenu-sshd"}, course_{"cemenu-course"};
+    int port_ = 0;
+    bool made_privsep_ = false;
+    std::unique_ptr<Daemon> sshd_;
+};
+
+TEST_F(RealSshServer, TheMenuWorksAndItsQuitEndsTheSession) {
+    auto t = student();
+    to_the_menu(*t);
+    // The viewer, in the locale the server sets.
+    t->send("d\r");
+    ASSERT_TRUE(t->wait_until(
+        [&] {
+            return t->row_text(25).find("SCHED_A.DOC - line 1") == 0 &&
+                   t->screen_text().find("SCHEDULE A") != std::string::npos;
+        },
+        20000))
+        << t->screen_text();
+    t->send("q");
+    ASSERT_TRUE(t->wait_until([&] { return pty::main_screen_whole(*t); }, 20000))
+        << t->screen_text();
+    EXPECT_EQ(t->text_at(3, 17, 1), "╔");  // boxes in UTF-8: LANG came from the server
+    t->send("q\r");
+    const int status = t->wait_exit(20000);
+    ASSERT_NE(status, -1) << "the session did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(eventually([&] { return processes_in(course_.path()).empty(); }, 10000));
+}
+
+TEST_F(RealSshServer, ACommandAskedForRunsCemenuInstead) {
+    auto t = student({"--", "id"});
+    to_the_menu(*t);
+    EXPECT_EQ(t->output().find("uid="), std::string::npos);
+    t->send("q\r");
+    EXPECT_NE(t->wait_exit(20000), -1);
+    EXPECT_EQ(t->output().find("uid="), std::string::npos);
+}
+
+TEST_F(RealSshServer, NothingIsLeftRunningAfterTheClientIsKilled) {
+    auto t = student();
+    to_the_menu(*t);
+    t->send("a\r");  // the viewer runs too
+    ASSERT_TRUE(t->wait_until([&] { return t->row_text(25).find("INSTRUCT.DOC - ") == 0; }, 20000))
+        << t->screen_text();
+    ASSERT_GE(processes_in(course_.path()).size(), 2u);  // cemenu and less
+    kill(t->pid(), SIGKILL);
+    EXPECT_NE(t->wait_exit(10000), -1);
+    EXPECT_TRUE(eventually([&] { return processes_in(course_.path()).empty(); }, 20000))
+        << processes_in(course_.path()).size() << " left";
+}
+
+}  // namespace
+}  // namespace cemenu::deploy
