@@ -15,7 +15,7 @@ inline constexpr std::size_t kKeptOutput = 4096;
 
 struct ChildEnd {
     int status = 0;                       // as waitpid gives it
-    int ending_signal = 0;                // TERM or HUP that came for cemenu meanwhile, else 0
+    int ending_signal = 0;                // an ending signal for cemenu meanwhile, else 0
     int wait_error = 0;                   // the errno when there was no child to wait for, else 0
     std::string output;                   // the first kKeptOutput bytes it wrote to `output_fd`
     std::optional<int> companion_status;  // the companion's wait status, once reaped
@@ -38,8 +38,9 @@ struct ChildEnd {
 // stopping cemenu would leave the shell a terminal in cemenu's modes.
 enum class WhenStopped { kStopToo, kContinueIt };
 
-// TERM or HUP for cemenu is passed to the child (its process group, where
-// it leads one) as SIGTERM (and SIGCONT, so
+// TERM or HUP for cemenu (and, for a child that does not have the
+// terminal, INT or QUIT: no key made them) is passed to the child (its
+// process group, where it leads one) as SIGTERM (and SIGCONT, so
 // that a stopped child sees it); a child still there after a grace time is
 // killed. The signal is reported once the child has ended: the caller then
 // ends too.
