@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "command/viewer_settings.h"
+
 namespace cemenu {
 namespace {
 
@@ -177,7 +179,8 @@ void report_terminal(const DeploymentFacts& facts, Lines& lines) {
     } else {
         lines.add("warning", "terminal TERM=" + facts.term +
                                  " is not in the terminfo database: cemenu draws as for a plain "
-                                 "ANSI terminal");
+                                 "ANSI terminal and shows documents with TERM=" +
+                                 kViewerTermForUnknown);
     }
     const std::string locale = "locale " + facts.locale + ", character set " + facts.codeset;
     if (!facts.locale_installed) {
