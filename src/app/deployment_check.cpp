@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "command/viewer_settings.h"
+#include "model/text.h"
 
 namespace cemenu {
 namespace {
@@ -22,12 +23,6 @@ constexpr std::chrono::seconds kLpstatLimit{5};
 std::string variable(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
-}
-
-std::string first_line(const std::string& text) {
-    const std::size_t start = text.find_first_not_of(" \n");
-    if (start == std::string::npos) return {};
-    return text.substr(start, text.find('\n', start) - start);
 }
 
 BoundedRun ask_lpstat(const std::string& lpstat, const char* option) {
@@ -94,7 +89,7 @@ void report_course(const DeploymentFacts& facts, Lines& lines) {
         order += (order.empty() ? "" : ", then ") + c.folder + " (" + c.role + ")";
     }
     lines.add("note", "the course is looked for in " + order);
-    if (facts.course.folders.size() == 1) {
+    if (facts.course.found) {
         lines.add("ok",
                   "course folder " + facts.course.folders.front() + ": " + facts.course.reason);
     } else {
@@ -173,9 +168,8 @@ void report_terminal(const DeploymentFacts& facts, Lines& lines) {
     } else if (facts.term_entry == TerminfoEntry::kUsable) {
         lines.add("ok", "terminal TERM=" + facts.term + " is known to terminfo");
     } else if (facts.term_entry == TerminfoEntry::kCannotMoveCursor) {
-        lines.add("warning", "terminal TERM=" + facts.term +
-                                 " cannot move its cursor: cemenu "
-                                 "refuses it");
+        lines.add("warning",
+                  "terminal TERM=" + facts.term + " cannot move its cursor: cemenu refuses it");
     } else {
         lines.add("warning", "terminal TERM=" + facts.term +
                                  " is not in the terminfo database: cemenu draws as for a plain "

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "command/document.h"
@@ -10,10 +11,9 @@ namespace cemenu {
 namespace {
 
 bool holds_a_document(const std::string& folder) {
-    for (const char* name : kCourseDocuments) {
-        if (find_document(folder, name).found != Lookup::Found::kNone) return true;
-    }
-    return false;
+    return std::any_of(kCourseDocuments.begin(), kCourseDocuments.end(), [&](const char* name) {
+        return find_document(folder, name).found != Lookup::Found::kNone;
+    });
 }
 
 }  // namespace
@@ -33,9 +33,9 @@ Course choose_course(const std::vector<CourseCandidate>& candidates) {
         if (!holds_a_document(candidates[i].folder)) continue;
         std::string reason = candidates[i].role;
         reason += i == 0 ? " holds course documents" : " is the first that holds course documents";
-        return {{candidates[i].folder}, reason};
+        return {{candidates[i].folder}, reason, true};
     }
-    Course none{{}, "no folder holds any course document"};
+    Course none{{}, "no folder holds any course document", false};
     for (const CourseCandidate& candidate : candidates) none.folders.push_back(candidate.folder);
     return none;
 }

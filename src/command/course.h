@@ -30,6 +30,7 @@ struct Course {
     // the candidates when none holds a document (a notice then names them).
     std::vector<std::string> folders;
     std::string reason;  // why that folder, as a sentence's end
+    bool found = false;  // a candidate holds a document
 };
 
 // The first candidate that holds any of the nine documents (by any case of

@@ -131,9 +131,13 @@ Feeder::Feeder(Feeder&& other) noexcept
 
 std::string finish_feeder(Feeder& feeder) {
     if (feeder.pid <= 0) return {};
-    int status = feeder.status.value_or(0);
-    pid_t r = feeder.status ? feeder.pid : 0;
-    while (!feeder.status && (r = waitpid(feeder.pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+    int status = 0;
+    pid_t r = feeder.pid;
+    if (feeder.status) {
+        status = *feeder.status;  // the wait for the reader reaped it
+    } else {
+        while ((r = waitpid(feeder.pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+        }
     }
     const int wait_error = r < 0 ? errno : 0;
     bool ended_by_us = false;

@@ -33,8 +33,9 @@ using DocumentSource = std::function<OpenedDocument(const std::string& name)>;
 // The documents of `settings`: looked up in its folders (the course's).
 DocumentSource course_documents(const InterpreterSettings& settings);
 
-// Runs a command line on a terminal that has been handed over (the
-// hand-over holds the keys' signals). Returns an empty text when it
+// Runs a command line: the viewer on a terminal that has been handed over
+// (the hand-over holds the keys' signals), the printer while cemenu keeps
+// the terminal (see command_uses_terminal). Returns an empty text when it
 // succeeded, else one line telling what failed.
 std::string interpret(const std::string& command_line, const InterpreterSettings& settings);
 // The same with the documents taken from `documents`.

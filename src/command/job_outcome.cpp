@@ -4,18 +4,10 @@
 
 #include <cstring>
 
+#include "model/text.h"
 #include "posix/process.h"
 
 namespace cemenu {
-namespace {
-
-std::string first_line(const std::string& text) {
-    const std::size_t start = text.find_first_not_of(" \n");
-    if (start == std::string::npos) return {};
-    return text.substr(start, text.find('\n', start) - start);
-}
-
-}  // namespace
 
 std::string outcome_words(const JobOutcome& outcome, const std::string& verb,
                           const std::string& name, const std::string& program) {

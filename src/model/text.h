@@ -24,4 +24,12 @@ inline bool is_utf8_codeset(std::string_view codeset) {
     return ascii_upper(codeset) == "UTF-8" || ascii_upper(codeset) == "UTF8";
 }
 
+// The first line of what a program said, without the blanks and empty
+// lines before it: enough for a one-line message.
+inline std::string first_line(std::string_view text) {
+    const std::size_t start = text.find_first_not_of(" \n");
+    if (start == std::string_view::npos) return {};
+    return std::string(text.substr(start, text.find('\n', start) - start));
+}
+
 }  // namespace cemenu

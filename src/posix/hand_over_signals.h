@@ -8,9 +8,10 @@ namespace cemenu {
 
 // For the whole time the terminal is handed over, from before the modes
 // are given up until cemenu's own (raw) modes are back: ignores SIGINT,
-// SIGQUIT and the stop signals (TSTP, TTIN, TTOU). On the way out it puts the dispositions back and
-// drops those signals that came meanwhile: a blocked signal is kept pending
-// even while it is ignored, and would end cemenu once unblocked.
+// SIGQUIT and the stop signals (TSTP, TTIN, TTOU). On the way out it puts
+// the dispositions back and drops those signals that came meanwhile: a
+// blocked signal is kept pending even while it is ignored, and would end
+// cemenu once unblocked.
 // Instances may nest; each puts back what it found. The terminal's
 // hand-over holds one for a whole command; nothing below it needs its own.
 class HandOverSignals {

@@ -42,10 +42,10 @@ pid_t start_child(const std::vector<std::string>& argv, const ChildIo& io, Start
 // an empty mask, on Linux killed when cemenu ends), but ignores the
 // signals of the terminal's keys and SIGPIPE: those are for the program
 // that has the terminal, and a reader that goes away shows as EPIPE. What
-// `body` throws ends it with status 127, never unwinds into cemenu's
-// code. Only
-// 0-2 and `keep` stay open: a pipe end kept by chance would keep the other
-// side from seeing its end. -1 (errno says why) when it cannot be made.
+// `body` throws ends it with status 127, never unwinds into cemenu's code.
+// Only 0-2 and `keep` stay open: a pipe end kept by chance would keep the
+// other side from seeing its end. -1 (errno says why) when it cannot be
+// made.
 pid_t start_helper(const std::function<int()>& body, std::initializer_list<int> keep);
 
 // Ends a helper that is no longer needed and reaps it.

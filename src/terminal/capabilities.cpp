@@ -111,7 +111,6 @@ std::optional<Capabilities> capabilities_of(const std::string& term) {
 
 Capabilities plain_ansi_capabilities() {
     Capabilities c;
-    c.built_in = true;
     c.colours = 8;
     c.am = true;
     c.xenl = true;

@@ -26,11 +26,10 @@ struct Quirks {
 
 struct Capabilities {
     int colours = 0;
-    bool bce = false;       // erasing fills with the current background
-    bool am = false;        // writing the last column wraps
-    bool xenl = false;      // ...only when the next character comes
-    bool xt = false;        // an xterm: keeps a stack of window titles
-    bool built_in = false;  // not from terminfo: the plain ANSI description
+    bool bce = false;   // erasing fills with the current background
+    bool am = false;    // writing the last column wraps
+    bool xenl = false;  // ...only when the next character comes
+    bool xt = false;    // an xterm: keeps a stack of window titles
     Quirks quirks;
 
     // Plain strings, padding removed.

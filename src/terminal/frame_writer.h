@@ -2,8 +2,8 @@
 // show it: only the cells that differ from what it shows now, with the
 // cheapest cursor moves and colour changes its terminfo entry offers, runs
 // of one glyph as REP where the terminal showed it draws them, and erasing
-// where it is trusted to fill with the current background. One string a frame, so
-// that a frame goes out in one write.
+// where it is trusted to fill with the current background. One string a
+// frame, so that a frame goes out in one write.
 #pragma once
 
 #include <map>

@@ -72,11 +72,11 @@ void TerminalModes::take() {
         tcsetattr(fd_, TCSANOW, &raw);
     }
     std::string bytes;
-    if (!title_saved_) {
+    if (!taken_before_) {
         // The first time: the terminal is as its user had it; its title is
         // saved once the terminal's answers tell whether it keeps a stack
         // (save_title).
-        title_saved_ = true;
+        taken_before_ = true;
     } else {
         // Again: whatever had the terminal meanwhile may have left its own
         // title, modes and character set.
@@ -123,7 +123,7 @@ void TerminalModes::finish(bool ending) {
     give_back();
     if (title_pushed_ && in_foreground()) send(kRestoreTitle);
     title_pushed_ = false;
-    title_saved_ = false;
+    taken_before_ = false;
 }
 
 std::string TerminalModes::crash_reset(std::size_t room) const {

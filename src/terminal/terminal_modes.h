@@ -45,8 +45,9 @@ public:
     void finish(bool ending = false);
 
     // What a crash handler writes to put the screen back, at most `room`
-    // bytes: whole sequences only, the most needed first (leaving the
-    // alternate screen, then the cursor, the colours, the keypad).
+    // bytes: whole sequences only, kept in order of need (leaving the
+    // alternate screen, then the cursor, the colours, the keypad) where
+    // not all fit.
     std::string crash_reset(std::size_t room) const;
 
 private:
@@ -61,9 +62,9 @@ private:
     struct termios found_ {};
     bool have_found_ = false;
     Holder holder_ = Holder::kUser;
-    bool title_saved_ = false;  // taken before: the next take is a take back
-    bool title_decided_ = false;
-    bool title_pushed_ = false;
+    bool taken_before_ = false;   // the next take is a take back
+    bool title_decided_ = false;  // save_title has run
+    bool title_pushed_ = false;   // the user's title is on the terminal's stack
     bool ending_ = false;
     std::string pending_;
 };

@@ -9,8 +9,7 @@ namespace {
 
 constexpr int kScreenDevice = 83;
 constexpr int kTmuxDevice = 84;
-// Where the probe's glyph goes (0-based), and the column the cursor
-// reaches when the repeat was drawn.
+// Where the probe's glyph goes (0-based; the answer counts from 1).
 constexpr int kProbeRow = 1;
 constexpr int kProbeCol = 0;
 

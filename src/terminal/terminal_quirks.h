@@ -24,6 +24,7 @@ struct FarEnd {
     std::optional<int> device_kind;
 };
 
+// What STY, TMUX and NO_COLOR say, before the terminal has answered.
 FarEnd far_end_from_environment();
 
 // The quirks flags for `entry` at `far_end`; the one place they are set.

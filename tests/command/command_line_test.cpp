@@ -37,5 +37,15 @@ TEST(CommandLine, UnderstandsTheTwoFormsAndNothingElse) {
     }
 }
 
+// Only the printer runs while cemenu keeps the terminal; a line not
+// understood is lent the terminal as a viewer would be.
+TEST(CommandLine, OnlyThePrinterLeavesTheTerminalToCemenu) {
+    EXPECT_FALSE(command_uses_terminal("TYPE TESTS.DOC >PRN"));
+    EXPECT_FALSE(command_uses_terminal("type tests.doc >prn"));
+    EXPECT_TRUE(command_uses_terminal("BROWSE NEWFED.DOC"));
+    EXPECT_TRUE(command_uses_terminal("TYPE TESTS.DOC"));
+    EXPECT_TRUE(command_uses_terminal("DEL TESTS.DOC"));
+}
+
 }  // namespace
 }  // namespace cemenu

@@ -33,7 +33,7 @@ TEST(ChooseCourse, TheFirstFolderThatHoldsAnyDocument) {
     for (const Case& k : cases) {
         ScratchFolder here{"cemenu-here"}, publisher{"cemenu-publisher"}, sample{"cemenu-sample"};
         sample.write("TESTS.DOC", "sample");
-        const auto fill = [](const ScratchFolder& folder, std::string what) {
+        const auto fill = [](const ScratchFolder& folder, const std::string& what) {
             if (what.empty()) return;
             if (what.rfind("dir:", 0) == 0) {
                 mkdir(folder.at(what.substr(4)).c_str(), 0755);
@@ -48,6 +48,7 @@ TEST(ChooseCourse, TheFirstFolderThatHoldsAnyDocument) {
         const std::vector<std::string> folders{here.path(), publisher.path(), sample.path()};
         const Course course =
             choose_course(course_candidates(here.path(), publisher.path(), sample.path()));
+        EXPECT_TRUE(course.found) << k.what;
         ASSERT_EQ(course.folders.size(), 1u) << k.what;
         EXPECT_EQ(course.folders[0], folders[static_cast<std::size_t>(k.chosen)]) << k.what;
     }
@@ -62,6 +63,9 @@ TEST(ChooseCourse, SaysWhyAndNamesEveryFolderWhenNoneHoldsACourse) {
     EXPECT_EQ(none.folders,
               (std::vector<std::string>{here.path(), publisher.path(), "/nonexistent/sample"}));
     EXPECT_EQ(none.reason, "no folder holds any course document");
+    EXPECT_FALSE(none.found);
+    // One candidate that holds nothing is no course either.
+    EXPECT_FALSE(choose_course(course_candidates("", "", publisher.path())).found);
 
     publisher.write("NEWFED.DOC", "text");
     const Course course = choose_course(candidates);

@@ -35,10 +35,11 @@ TEST(FeedDocument, AReadErrorIsReportedWithWhereItStopped) {
     FeedPlan plan;
     plan.document_fd = file.fd();
     plan.more_follows = true;
-    EXPECT_EQ(feed_document(plan, out),
-              "reading it stopped at byte " + std::to_string(file.page()) + ": Input/output error");
+    EXPECT_EQ(
+        feed_document(plan, out),
+        "reading it stopped at byte " + std::to_string(file.readable()) + ": Input/output error");
     close(out);
-    EXPECT_EQ(dir.read("out"), "page one\n" + std::string(file.page() - 10, '.'));
+    EXPECT_EQ(dir.read("out"), "page one\n" + std::string(file.readable() - 10, '.'));
 }
 
 // A printer must not print a cut document: it is ended before the end of
@@ -64,8 +65,8 @@ TEST(Feeder, EndsAPrinterBeforeItSeesACutDocumentEnd) {
     int status = 0;
     waitpid(printer, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-    EXPECT_EQ(finish_feeder(feeder),
-              "reading it stopped at byte " + std::to_string(file.page()) + ": Input/output error");
+    EXPECT_EQ(finish_feeder(feeder), "reading it stopped at byte " +
+                                         std::to_string(file.readable()) + ": Input/output error");
 }
 
 // A document over the part that decides its encoding: UTF-8 cut at the

@@ -206,12 +206,12 @@ TEST_F(InterpreterTest, ADocumentCutByAFailedReadIsReportedAndNeverPrinted) {
         std::filesystem::remove(dir_.at("log.input"));
         EXPECT_EQ(run(c.line, settings_, source),
                   std::string("Cannot ") + c.verb + " TESTS.DOC: reading it stopped at byte " +
-                      std::to_string(file.page()) + ": Input/output error")
+                      std::to_string(file.readable()) + ": Input/output error")
             << c.line;
         const bool printer = std::string(c.verb) == "print";
         EXPECT_EQ(std::filesystem::exists(dir_.at("log.pid")), !printer) << c.line;
         if (!printer) {
-            EXPECT_EQ(input(), as_viewed("first line\n" + std::string(file.page() - 12, '.')))
+            EXPECT_EQ(input(), as_viewed("first line\n" + std::string(file.readable() - 12, '.')))
                 << c.line;
         }
     }
@@ -262,7 +262,7 @@ protected:
     }
     // A folder with a "less" and an "lp" of the given kind.
     std::string folder_with(const std::string& name, bool folder, mode_t mode = 0644) {
-        const std::string bin = dir_.at(name);
+        std::string bin = dir_.at(name);
         mkdir(bin.c_str(), 0755);
         for (const char* program : {"less", "lp"}) {
             const std::string path = bin + "/" + program;

@@ -12,12 +12,14 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "harness/shell_command.h"
 
 namespace cemenu::deploy {
 
@@ -40,14 +42,9 @@ inline int free_port() {
 // Runs a shell command line of the test's own; its standard output and
 // error, and its exit status in `status`.
 inline std::string shell(const std::string& command, int* status = nullptr) {
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (p == nullptr) return "[popen failed]";
-    std::string out;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    const int wait_status = pclose(p);
-    if (status != nullptr) *status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-    return out;
+    harness::ShellRun run = harness::run_shell(command + " 2>&1");
+    if (status != nullptr) *status = run.status;
+    return std::move(run.output);
 }
 
 inline bool installed(const char* program) {

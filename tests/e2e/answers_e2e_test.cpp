@@ -20,8 +20,8 @@ bool repeats_after_question(const pty::PtyTerminal& t) {
 
 // Every cell, a row a line: glyph, colours, attributes. The clock's
 // seconds (row 2) are left out: two runs need not show the same.
-std::vector<std::string> cells(const pty::PtyTerminal& t) {
-    std::vector<std::string> rows;
+ScreenRows cells(const pty::PtyTerminal& t) {
+    ScreenRows rows;
     for (int row = 1; row <= t.rows(); ++row) {
         std::string out = std::to_string(row) + ":";
         for (int col = 1; col <= t.cols(); ++col) {
@@ -36,37 +36,10 @@ std::vector<std::string> cells(const pty::PtyTerminal& t) {
     return rows;
 }
 
-// The first row that differs, or nothing.
-std::string first_difference(const std::vector<std::string>& seen,
-                             const std::vector<std::string>& right) {
-    for (std::size_t i = 0; i < seen.size() && i < right.size(); ++i) {
-        if (seen[i] != right[i]) return "seen  " + seen[i] + "\nright " + right[i];
-    }
-    return seen.size() == right.size() ? "" : "a different number of rows";
-}
-
-struct Screens {
-    std::vector<std::string> title, main;
-};
-
-// The title and main screens as the terminal shows them, and the terminal
-// at the main screen, waiting.
-Screens screens_of(pty::PtyTerminal& t) {
-    Screens s;
-    EXPECT_TRUE(t.wait_until([&] { return title_shown(t); })) << t.screen_text();
-    t.settle(100);
-    s.title = cells(t);
-    t.send(" ");
-    EXPECT_TRUE(t.wait_until([&] { return main_screen_whole(t); })) << t.screen_text();
-    t.settle(100);
-    s.main = cells(t);
-    return s;
-}
-
 TEST(Answers, RepeatsOnlyOnceTheTerminalShowedItDrawsThemAndEveryScreenIsExact) {
     CourseFolder course;
     pty::PtyTerminal reference(cemenu_options(course.path()));
-    const Screens right = screens_of(reference);
+    const Screens right = title_and_main(reference, cells);
     ASSERT_TRUE(repeats_after_question(reference)) << "a terminal that draws REP gets it";
 
     struct Case {
@@ -86,7 +59,7 @@ TEST(Answers, RepeatsOnlyOnceTheTerminalShowedItDrawsThemAndEveryScreenIsExact) 
         o.ignores_repeat = k.ignores_repeat;
         o.answer_delay_ms = k.answer_delay_ms;
         pty::PtyTerminal t(o);
-        const Screens seen = screens_of(t);
+        const Screens seen = title_and_main(t, cells);
         EXPECT_EQ(first_difference(seen.title, right.title), "") << k.what;
         EXPECT_EQ(first_difference(seen.main, right.main), "") << k.what;
         if (k.answer_delay_ms > 0) {

@@ -7,7 +7,6 @@ namespace cemenu::e2e {
 namespace {
 
 using harness::gone;
-using harness::process_state;
 
 // Starts the viewer for entry A; `mark` is where the output stood just before.
 std::unique_ptr<pty::PtyTerminal> start_viewer(const CourseFolder& course, const char* mode,

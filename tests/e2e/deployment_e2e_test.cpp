@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "e2e.h"
+#include "harness/shell_command.h"
 
 namespace cemenu::e2e {
 namespace {
@@ -42,17 +43,10 @@ struct Check {
 // /dev/null, its output into a pipe.
 Check check_in(const std::string& folder, const std::string& path,
                const std::string& more_environment = "") {
-    const std::string command = "cd '" + folder + "' && env -i PATH='" + path +
-                                "' TERM=xterm LANG=C.UTF-8 " + more_environment + " " +
-                                CEMENU_BINARY + " --check </dev/null 2>&1; echo \"exit=$?\"";
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return {"[popen failed]", -1};
-    std::string all;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) all.append(buffer, n);
-    pclose(p);
-    const std::size_t at = all.rfind("exit=");
-    return {all.substr(0, at), std::atoi(all.c_str() + at + 5)};
+    harness::ShellRun run = harness::run_shell("cd '" + folder + "' && env -i PATH='" + path +
+                                               "' TERM=xterm LANG=C.UTF-8 " + more_environment +
+                                               " " + CEMENU_BINARY + " --check </dev/null 2>&1");
+    return {std::move(run.output), run.status};
 }
 
 bool has_line(const std::string& out, const std::string& line) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "harness/cemenu_screens.h"
 #include "harness/pty_terminal.h"
@@ -105,6 +106,39 @@ inline std::unique_ptr<pty::PtyTerminal> start_under_a_shell(const CourseFolder&
     t->send(" ");
     EXPECT_TRUE(t->wait_until([&] { return menu_waiting(*t); })) << t->screen_text();
     return t;
+}
+
+// A screen as text, a row a line, as a test chooses to read its cells.
+using ScreenRows = std::vector<std::string>;
+
+// How many rows differ and the first of them; empty when none does.
+inline std::string first_difference(const ScreenRows& seen, const ScreenRows& right) {
+    if (seen.size() != right.size()) return "a different number of rows";
+    int differing = 0;
+    std::string first;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        if (seen[i] == right[i]) continue;
+        if (++differing == 1) first = "\nseen  " + seen[i] + "\nright " + right[i];
+    }
+    return differing == 0 ? "" : std::to_string(differing) + " rows differ; the first:" + first;
+}
+
+struct Screens {
+    ScreenRows title, main;
+};
+
+// The title and main screens of cemenu on `t`, as `rows_of` reads them;
+// the terminal is left at the main screen, waiting.
+inline Screens title_and_main(pty::PtyTerminal& t, ScreenRows (*rows_of)(const pty::PtyTerminal&)) {
+    Screens s;
+    EXPECT_TRUE(t.wait_until([&] { return title_shown(t); })) << t.screen_text();
+    t.settle(100);
+    s.title = rows_of(t);
+    t.send(" ");
+    EXPECT_TRUE(t.wait_until([&] { return main_screen_whole(t); })) << t.screen_text();
+    t.settle(100);
+    s.main = rows_of(t);
+    return s;
 }
 
 inline int exit_code(int status) {

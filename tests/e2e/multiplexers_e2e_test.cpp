@@ -6,13 +6,13 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "e2e.h"
+#include "harness/shell_command.h"
 
 namespace cemenu::e2e {
 namespace {
@@ -20,13 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 
 std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return out;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    pclose(p);
-    return out;
+    return harness::run_shell(command).output;
 }
 
 bool have(const char* program) {
@@ -113,8 +107,8 @@ private:
 // Every cell a user sees, a row a line: glyph and background everywhere,
 // colour and bold where there is a glyph to show them. The clock (row 2)
 // is left out: two runs need not show the same second.
-std::vector<std::string> seen(const pty::PtyTerminal& t) {
-    std::vector<std::string> rows;
+ScreenRows seen(const pty::PtyTerminal& t) {
+    ScreenRows rows;
     for (int row = 1; row <= 25; ++row) {
         std::string out = std::to_string(row) + ":";
         for (int col = 1; col <= 80; ++col) {
@@ -130,34 +124,12 @@ std::vector<std::string> seen(const pty::PtyTerminal& t) {
     return rows;
 }
 
-std::string first_difference(const std::vector<std::string>& got,
-                             const std::vector<std::string>& right) {
-    int differing = 0;
-    std::string first;
-    for (std::size_t i = 0; i < got.size() && i < right.size(); ++i) {
-        if (got[i] == right[i]) continue;
-        if (++differing == 1) first = "\nseen  " + got[i] + "\nright " + right[i];
-    }
-    return differing == 0 ? "" : std::to_string(differing) + " rows differ; the first:" + first;
-}
-
-struct Screens {
-    std::vector<std::string> title, main;
-};
-
 // The title and main screens a terminal that draws everything shows.
 const Screens& right_screens() {
     static const Screens screens = [] {
         CourseFolder course;
         pty::PtyTerminal t(cemenu_options(course.path()));
-        Screens s;
-        EXPECT_TRUE(t.wait_until([&] { return title_shown(t); })) << t.screen_text();
-        t.settle(100);
-        s.title = seen(t);
-        t.send(" ");
-        EXPECT_TRUE(t.wait_until([&] { return main_screen_whole(t); })) << t.screen_text();
-        t.settle(100);
-        s.main = seen(t);
+        Screens s = title_and_main(t, seen);
         t.send("q\r");
         t.wait_exit();
         return s;

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 
 #include "e2e.h"
+#include "harness/shell_command.h"
 
 namespace cemenu::e2e {
 namespace {
@@ -95,12 +96,7 @@ TEST(TitleOnATerminal, RefusesWhatIsNotAUsableTerminalWithoutAnEscapeCode) {
         std::string(CEMENU_BINARY) +
         " </dev/null 2>&1 >/tmp/cemenu-out-$$; "
         "echo \"exit=$?\"; wc -c </tmp/cemenu-out-$$; rm -f /tmp/cemenu-out-$$";
-    FILE* p = popen(command.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char buffer[512] = {};
-    const std::size_t n = fread(buffer, 1, sizeof buffer - 1, p);
-    pclose(p);
-    EXPECT_EQ(std::string(buffer, n),
+    EXPECT_EQ(harness::run_shell(command).output,
               "cemenu: standard input and output must be a terminal\nexit=1\n0\n");
 }
 
@@ -113,12 +109,7 @@ Outcome run_with(const std::string& args) {
     const std::string command = std::string(CEMENU_BINARY) + " " + args +
                                 " </dev/null 2>/tmp/cemenu-err-$$; echo \"exit=$?\"; "
                                 "cat /tmp/cemenu-err-$$; rm -f /tmp/cemenu-err-$$";
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return {"[popen failed]", "", -1};
-    std::string all;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) all.append(buffer, n);
-    pclose(p);
+    const std::string all = harness::run_shell(command).output;
     const std::size_t at = all.find("exit=");
     Outcome run{all.substr(0, at), "", -1};
     const std::size_t eol = all.find('\n', at);

@@ -136,10 +136,10 @@ TEST(WaitForChild, AProcessLeftBehindDoesNotHoldTheWait) {
     // The printer ends; what it started keeps its output open.
     const std::string report = in_child([] {
         return as_session_leader([] {
-            const std::string report = run_and_wait("echo queued; sleep 30 & exit 0", true);
+            std::string waited = run_and_wait("echo queued; sleep 30 & exit 0", true);
             signal(SIGTERM, SIG_IGN);
             kill(0, SIGTERM);  // what it left behind, in this process group
-            return report;
+            return waited;
         });
     });
     EXPECT_EQ(report, "status 0, kept 7 bytes, first line 'queued'");

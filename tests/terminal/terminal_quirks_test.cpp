@@ -107,8 +107,11 @@ TEST(TerminalQuirks, TheQuestionIsAskedOnRowTwoAndItsAnswersRead) {
     };
     const Case cases[] = {
         {"the repeat drawn", {0, 'R', {2, 3}}, true, true, {}},
-        {"the repeat ignored", {0, 'R', {2, 2}}, true, false, {}},
-        {"tmux: only ASCII repeated", {0, 'R', {2, 2}}, true, false, {}},
+        {"the repeat ignored (or, as tmux, repeated for ASCII only)",
+         {0, 'R', {2, 2}},
+         true,
+         false,
+         {}},
         {"a garbled position", {0, 'R', {2, 3, 1}}, true, false, {}},
         {"a position elsewhere", {0, 'R', {5, 3}}, true, false, {}},
         {"GNU screen's attributes", {'>', 'c', {83, 40900, 0}}, false, {}, 83},
