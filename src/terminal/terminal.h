@@ -55,7 +55,7 @@ public:
 
     // False when terminfo does not know TERM and the screens are drawn
     // for a plain ANSI terminal.
-    bool known_to_terminfo() const { return !type_.capabilities().built_in; }
+    bool known_to_terminfo() const { return type_.known_to_terminfo(); }
 
 protected:
     std::string run_command(std::string_view command_line) override;
