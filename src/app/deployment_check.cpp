@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "command/viewer_settings.h"
 #include "model/text.h"
 
 namespace cemenu {
@@ -172,7 +173,8 @@ void report_terminal(const DeploymentFacts& facts, Lines& lines) {
     } else {
         lines.add("warning", "terminal TERM=" + facts.term +
                                  " is not in the terminfo database: cemenu draws as for a plain "
-                                 "ANSI terminal");
+                                 "ANSI terminal and shows documents with TERM=" +
+                                 kViewerTermForUnknown);
     }
     const std::string locale = "locale " + facts.locale + ", character set " + facts.codeset;
     if (!facts.locale_installed) {

@@ -9,6 +9,7 @@
 #include "command/command_line.h"
 #include "command/course.h"
 #include "command/interpreter.h"
+#include "command/viewer_settings.h"
 #include "terminal/terminal.h"
 
 #ifndef CEMENU_VERSION
@@ -92,10 +93,11 @@ int main(int argc, char** argv) {
     try {
         const cemenu::Course course = cemenu::choose_course(cemenu::course_candidates(
             cemenu::current_folder(), CEMENU_PUBLISHER_COURSE_DIR, CEMENU_SAMPLE_DIR));
-        const cemenu::InterpreterSettings settings = cemenu::current_settings(course.folders);
+        cemenu::InterpreterSettings settings = cemenu::current_settings(course.folders);
         cemenu::Terminal terminal(
             [&settings](const std::string& line) { return cemenu::interpret(line, settings); },
             [](const std::string& line) { return cemenu::command_uses_terminal(line); });
+        if (!terminal.known_to_terminfo()) settings.viewer_term = cemenu::kViewerTermForUnknown;
         try {
             cemenu::run_program(terminal);
         } catch (const cemenu::ProgramExit& exit) {

@@ -151,7 +151,7 @@ std::string interpret(const std::string& command_line, const InterpreterSettings
     if (command->action == ParsedCommand::Action::kBrowse) {
         const ViewerCharset charset = viewer_charset(settings.codeset);
         const std::vector<std::string> environment =
-            viewer_environment(settings.environment, charset.less_name);
+            viewer_environment(settings.environment, charset.less_name, settings.viewer_term);
         feed.charset = charset.name;
         feed.longest_line = kViewerLongestLine;
         Job job{"show", "less", viewer_arguments(name), false, &environment, std::move(feed)};

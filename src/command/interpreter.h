@@ -19,6 +19,7 @@ struct InterpreterSettings {
     std::string search_path;  // PATH
     std::string codeset;      // the locale's character set, as nl_langinfo(CODESET) says
     std::vector<std::string> environment;  // "NAME=value": the viewer's is made from it
+    std::string viewer_term;               // the viewer's TERM; empty: the environment's
 };
 
 // The settings of this process: PATH, the locale's character set

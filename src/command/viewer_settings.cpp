@@ -38,11 +38,14 @@ std::vector<std::string> viewer_arguments(const std::string& document_name) {
 }
 
 std::vector<std::string> viewer_environment(const std::vector<std::string>& environment,
-                                            const std::string& less_charset) {
+                                            const std::string& less_charset,
+                                            const std::string& term) {
     std::vector<std::string> out;
     for (const std::string& entry : environment) {
-        if (!less_setting(entry)) out.push_back(entry);
+        const bool replaced = !term.empty() && entry.rfind("TERM=", 0) == 0;
+        if (!less_setting(entry) && !replaced) out.push_back(entry);
     }
+    if (!term.empty()) out.push_back("TERM=" + term);
     // A key file (~/.lesskey, the system's) can set variables that win over
     // the environment, LESS among them, and less reads it in secure mode
     // too: none is read. A user's own key bindings go with it.

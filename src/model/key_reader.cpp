@@ -252,10 +252,13 @@ KeyReader::Scan KeyReader::scan_escape(std::size_t pos) const {
 }
 
 // CSI: parameter and intermediate bytes, then one final byte. The Linux
-// console's F1-F5 are ESC [ [ and a letter.
+// console's F1-F5 are ESC [ [ and a letter. A mouse report in its oldest
+// form (a tracking mode another program left on) is ESC [ M and three
+// bytes, button, column and row, any of which may be a letter.
 KeyReader::Scan KeyReader::scan_sequence(std::size_t pos) const {
     const std::size_t size = buffer_.size() - pos;
     if (size >= 3 && buffer_[pos + 2] == '[') return {size < 4 ? 0u : 4u, Piece::key};
+    if (size >= 3 && buffer_[pos + 2] == 'M') return {size < 6 ? 0u : 6u, Piece::other};
     for (std::size_t i = 2; i < size; ++i) {
         const std::uint8_t b = byte_at(buffer_, pos + i);
         if (final_byte(b)) {

@@ -30,37 +30,42 @@ void on_ending(int sig) {
     if (g_ending == 0) g_ending = sig;
 }
 
-// While waiting: SIGCHLD (and, when asked, TERM and HUP) come in only
-// inside ppoll, through handlers that just note them, so none can slip in
-// between a check and the sleep.
+// The signals that end cemenu while a child runs. A child that has the
+// terminal gets the keys' signals (Ctrl-C, Ctrl-\) itself, and cemenu
+// ignores those meanwhile; one that has not (the printer: cemenu keeps the
+// terminal, its keys make no signals) gets none, so INT and QUIT can only
+// be meant for cemenu.
+constexpr int kEnding[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr int kEndingWithTheKeys = 2;  // TERM and HUP
+constexpr int kEndingWithoutTheKeys = 4;
+
+// While waiting: SIGCHLD and the ending signals come in only inside ppoll,
+// through handlers that just note them, so none can slip in between a
+// check and the sleep.
 class WaitingSignals {
 public:
-    explicit WaitingSignals(bool take_ending) : take_ending_(take_ending) {
+    explicit WaitingSignals(int ending_count) : ending_count_(ending_count) {
         g_ending = 0;
         sigset_t blocked;
         sigemptyset(&blocked);
-        for (int sig : {SIGCHLD, SIGTERM, SIGHUP}) sigaddset(&blocked, sig);
+        sigaddset(&blocked, SIGCHLD);
+        for (int i = 0; i < ending_count_; ++i) sigaddset(&blocked, kEnding[i]);
         sigprocmask(SIG_BLOCK, &blocked, &old_mask_);
         sleep_mask_ = old_mask_;
         sigdelset(&sleep_mask_, SIGCHLD);
         // A handler, not the default: SIGCHLD's default is to be discarded,
         // and then it would not wake ppoll.
         set_action(SIGCHLD, on_child, &old_chld_);
-        if (take_ending_) {
-            set_action(SIGTERM, on_ending, &old_term_);
-            set_action(SIGHUP, on_ending, &old_hup_);
-            sigdelset(&sleep_mask_, SIGTERM);
-            sigdelset(&sleep_mask_, SIGHUP);
+        for (int i = 0; i < ending_count_; ++i) {
+            set_action(kEnding[i], on_ending, &old_ending_[i]);
+            sigdelset(&sleep_mask_, kEnding[i]);
         }
     }
     ~WaitingSignals() {
         // Handlers first, while the signals are still blocked: one that
         // comes now stays pending for cemenu's own handler.
         sigaction(SIGCHLD, &old_chld_, nullptr);
-        if (take_ending_) {
-            sigaction(SIGTERM, &old_term_, nullptr);
-            sigaction(SIGHUP, &old_hup_, nullptr);
-        }
+        for (int i = 0; i < ending_count_; ++i) sigaction(kEnding[i], &old_ending_[i], nullptr);
         sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
     }
     WaitingSignals(const WaitingSignals&) = delete;
@@ -76,25 +81,24 @@ public:
         if (until) timeout = time_left(*until);
         ppoll(&p, fd >= 0 ? 1 : 0, until ? &timeout : nullptr, &sleep_mask_);
     }
-    // TERM or HUP that came, 0 if none. One still pending (it came since
-    // the last sleep) is taken too: a child that stops meanwhile must not
-    // make cemenu stop when it is about to end.
+    // The ending signal that came, 0 if none. One still pending (it came
+    // since the last sleep) is taken too: a child that stops meanwhile must
+    // not make cemenu stop when it is about to end.
     int ending() const {
-        if (g_ending == 0 && take_ending_) {
+        if (g_ending == 0) {
             sigset_t ending;
             sigemptyset(&ending);
-            sigaddset(&ending, SIGTERM);
-            sigaddset(&ending, SIGHUP);
+            for (int i = 0; i < ending_count_; ++i) sigaddset(&ending, kEnding[i]);
             if (const int sig = take_pending(ending); sig != 0) g_ending = sig;
         }
         return g_ending;
     }
 
 private:
-    bool take_ending_;
+    int ending_count_;
     sigset_t old_mask_{}, sleep_mask_{};
     struct sigaction old_chld_ {
-    }, old_term_{}, old_hup_{};
+    }, old_ending_[4]{};
 };
 
 // Reads what a child writes, keeping the first part; the rest is read only
@@ -133,7 +137,8 @@ private:
 }  // namespace
 
 ChildEnd wait_for_child(pid_t child, int output_fd, pid_t companion, WhenStopped when_stopped) {
-    WaitingSignals waiting(true);
+    WaitingSignals waiting(when_stopped == WhenStopped::kContinueIt ? kEndingWithoutTheKeys
+                                                                    : kEndingWithTheKeys);
     ChildEnd end;
     OutputReader output(output_fd, end.output);
     std::optional<Clock::time_point> kill_at;

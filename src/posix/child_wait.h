@@ -39,9 +39,10 @@ enum class WhenStopped { kStopToo, kContinueIt };
 // at once, since stopping cemenu would leave the shell a terminal in
 // cemenu's modes.
 //
-// TERM or HUP for cemenu is passed to the child (its process group, where
-// it leads one) as SIGTERM (and SIGCONT, so that a stopped child sees it);
-// a child still there after a grace time is killed. The signal is reported
+// TERM or HUP for cemenu (and, for a child that does not have the
+// terminal, INT or QUIT: no key made them) is passed to the child (its
+// process group, where it leads one) as SIGTERM (and SIGCONT, so that a
+// stopped child sees it); a child still there after a grace time is killed. The signal is reported
 // once the child has ended: the caller then ends too.
 ChildEnd wait_for_child(pid_t child, int output_fd = -1, pid_t companion = -1,
                         WhenStopped when_stopped = WhenStopped::kStopToo);

@@ -53,6 +53,10 @@ public:
     // back; empty when there is nothing to tell.
     const std::string& notice() const { return type_.notice(); }
 
+    // False when terminfo does not know TERM and the screens are drawn
+    // for a plain ANSI terminal.
+    bool known_to_terminfo() const { return type_.known_to_terminfo(); }
+
 protected:
     std::string run_command(std::string_view command_line) override;
     void end_program() override { flush(); }

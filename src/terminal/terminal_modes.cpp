@@ -81,8 +81,7 @@ void TerminalModes::take() {
         // Again: whatever had the terminal meanwhile may have left its own
         // title, modes and character set.
         if (title_pushed_) bytes += std::string(kRestoreTitle) + kSaveTitle;
-        bytes += kOtherProgramsModesOff + caps_.smam;
-        if (caps_.quirks.reset_charset) bytes += kTextCharset;
+        bytes += after_another_program();
     }
     bytes += caps_.smcup + caps_.enacs + caps_.smkx;
     pending_ += bytes;
@@ -108,9 +107,17 @@ void TerminalModes::give_back() {
     pending_.clear();
     if (!in_foreground()) return;
     // What another program turned on goes off with cemenu's own.
-    send((other_left_it ? kOtherProgramsModesOff + caps_.smam : std::string()) + caps_.sgr0 +
-         caps_.cnorm + caps_.rmkx + caps_.rmcup);
+    send((other_left_it ? after_another_program() : std::string()) + caps_.sgr0 + caps_.cnorm +
+         caps_.rmkx + caps_.rmcup);
     if (have_found_) tcsetattr(fd_, TCSANOW, &found_);
+}
+
+// What another program may have left on that cemenu's own modes do not
+// cover: mouse and paste reports, no autowrap, the line-drawing set in G0.
+std::string TerminalModes::after_another_program() const {
+    std::string bytes = kOtherProgramsModesOff + caps_.smam;
+    if (caps_.quirks.reset_charset) bytes += kTextCharset;
+    return bytes;
 }
 
 void TerminalModes::lend() {

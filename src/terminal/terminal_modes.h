@@ -55,6 +55,7 @@ private:
     enum class Holder { kUser, kCemenu, kOther };
 
     bool in_foreground() const;
+    std::string after_another_program() const;
     void send(const std::string& bytes) const;
 
     int fd_;

@@ -41,6 +41,10 @@ public:
     // back; empty when there is nothing to tell.
     const std::string& notice() const { return notice_; }
 
+    // False when terminfo does not know TERM and the screens are drawn
+    // for a plain ANSI terminal.
+    bool known_to_terminfo() const { return loaded_; }
+
 private:
     Capabilities capabilities_;
     FarEnd far_end_;

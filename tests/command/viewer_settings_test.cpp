@@ -43,5 +43,25 @@ TEST(ViewerEnvironment, NoneOfTheUsersLessSettingsRemain) {
     EXPECT_EQ(viewer_environment(user, "ascii"), expected);
 }
 
+// A TERM given for the viewer takes the place of the user's, which is
+// never passed twice; with none, the user's passes as it is.
+TEST(ViewerEnvironment, AGivenTermReplacesTheUsersOne) {
+    const std::vector<std::string> user = {"TERM=foot", "HOME=/home/u", "TERMINFO=/home/u/.ti"};
+    const std::vector<std::string> expected = {
+        "HOME=/home/u",
+        "TERMINFO=/home/u/.ti",
+        "TERM=xterm",
+        "LESSKEYIN=/dev/null",
+        "LESSKEY=/dev/null",
+        "LESSKEYIN_SYSTEM=/dev/null",
+        "LESSKEY_SYSTEM=/dev/null",
+        "LESSSECURE=1",
+        "LESSHISTFILE=-",
+        "LESSCHARSET=utf-8",
+    };
+    EXPECT_EQ(viewer_environment(user, "utf-8", "xterm"), expected);
+    EXPECT_EQ(viewer_environment({"TERM=foot"}, "utf-8").front(), "TERM=foot");
+}
+
 }  // namespace
 }  // namespace cemenu

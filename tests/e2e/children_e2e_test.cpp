@@ -121,6 +121,26 @@ TEST(ChildPrograms, AViewerThatIgnoresTerminationIsKilledAndCemenuEnds) {
     }
 }
 
+// While the tests are printed cemenu keeps the terminal, so no key makes
+// INT or QUIT: sent with kill they are for cemenu, and end the printer as
+// TERM and HUP do, not once the printer has ended by itself (a printer
+// that never does held cemenu for good).
+TEST(ChildPrograms, EveryEndingSignalWhilePrintingEndsThePrinterAndCemenu) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        CourseFolder course;
+        auto t = start_at_menu(with_mode(course, "hold"));
+        const struct termios before = t->initial_modes();
+        t->send("j\r");
+        const pid_t printer = standin_pid(course, *t);
+        kill(t->pid(), sig);
+        // The stand-in holds for 30 s unless ended.
+        EXPECT_EQ(exit_code(t->wait_exit(8000)), 128 + sig) << "signal " << sig;
+        EXPECT_TRUE(gone(printer)) << "signal " << sig;
+        EXPECT_TRUE(pty::same_modes(before, t->modes())) << "signal " << sig;
+        EXPECT_FALSE(t->alternate_screen()) << "signal " << sig;
+    }
+}
+
 TEST(Signals, EveryDeadlySignalPutsTheTerminalBackBeforeItEndsCemenu) {
     const int signals[] = {SIGPIPE,   SIGIO, SIGPWR, SIGUSR1, SIGALRM, SIGRTMIN, SIGRTMIN + 7,
 #ifdef SIGSTKFLT

@@ -138,6 +138,19 @@ TEST_F(CheckTest, EachDocumentThatCannotBeShownIsAnError) {
     EXPECT_EQ(course_.read("TESTS.DOC"), tests);
 }
 
+// A student's TERM that the server lacks is a warning that says what cemenu
+// does instead.
+TEST_F(CheckTest, AnUnknownTermIsAWarningThatSaysWhatIsUsedInstead) {
+    programs("no system default destination", "scheduler is not running");
+    const Check check = check_in(course_.path(), only_bin(), "TERM=foot-extra-nonexistent");
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_TRUE(has_line(check.out,
+                         "warning: terminal TERM=foot-extra-nonexistent is not in the terminfo "
+                         "database: cemenu draws as for a plain ANSI terminal and shows "
+                         "documents with TERM=xterm"))
+        << check.out;
+}
+
 TEST_F(CheckTest, AnUnreadableDocumentIsAnError) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     programs("no system default destination", "scheduler is not running");

@@ -145,6 +145,29 @@ TEST_F(RealViewer, ALocaleThatIsNotInstalledGetsAscii) {
     EXPECT_EQ(document_rows(*t), kAsciiRows) << t->screen_text();
 }
 
+// A TERM that terminfo does not know (a student's ssh from kitty or foot)
+// makes less a dumb terminal: a warning to press Return, then no paging
+// keys. The viewer gets a type it knows, and Page Down and the arrows work.
+TEST_F(RealViewer, UnderAnUnknownTermTheViewerStillPages) {
+    std::string document;
+    for (int line = 1; line <= 100; ++line) document += "line " + std::to_string(line) + "\r\n";
+    write_document(document);
+    auto t = start({{"TERM", "foot-extra-nonexistent"}});
+    t->send("a\r");
+    const auto prompt_at = [&](const std::string& where) {
+        return t->wait_until([&] { return t->row_text(25).find("INSTRUCT.DOC - " + where) == 0; });
+    };
+    ASSERT_TRUE(prompt_at("line 1 ")) << t->screen_text();
+    EXPECT_EQ(t->screen_text().find("not fully functional"), std::string::npos);
+    t->send("\x1b[6~");  // Page Down
+    EXPECT_TRUE(prompt_at("line 25 ")) << t->screen_text();
+    t->send("\x1bOB");  // cursor down, in the keypad mode less asked for
+    EXPECT_TRUE(prompt_at("line 26 ")) << t->screen_text();
+    const std::size_t mark = t->output_size();
+    t->send("q");
+    EXPECT_TRUE(t->wait_until([&] { return main_screen_back(*t, mark); })) << t->screen_text();
+}
+
 // Secure mode: no shell, no pipe, no other file, no editor, no saving.
 TEST_F(RealViewer, OffersNoWayOut) {
     struct Case {

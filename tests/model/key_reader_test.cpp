@@ -149,7 +149,8 @@ TEST(KeyReader, TheEscapeDelayCountsFromAKeysFirstByte) {
 
 TEST(KeyReader, TheSameBytesSplitTheSameWayWhateverTheirArrival) {
     const std::string bytes =
-        "a\x1b[A\x1bOB\xc3\xa9\r\x1b[15~\x1bOMz\xe2\x1b]2;t\a\x82\x1b[2;3R\x1b[>0;1c\x1bq";
+        "a\x1b[A\x1bOB\xc3\xa9\r\x1b[15~\x1bOMz\xe2\x1b]2;t\a\x82\x1b[2;3R\x1b[>0;1c\x1bq\x1b[M "
+        "D(e";
     const Keys whole = keys_of(bytes);
     for (std::size_t chunk = 1; chunk <= 4; ++chunk) {
         KeyReader reader(true, kDelay);
@@ -185,6 +186,10 @@ TEST(KeyReader, WhatTheTerminalSendsThatIsNoKeyIsDroppedWholeBetweenKeys) {
         {"a 40-byte DA1 report", "\x1b[?" + std::string(34, '1') + "c" + "C", {"C"}},
         {"a CSI of 205 bytes is one key", long_sequence + "x", {long_sequence, "x"}},
         {"a mouse report", "\x1b[<0;12;5M\r", {"\r"}},
+        // The oldest form, from a tracking mode another program left on: a
+        // click at column 36 gives the letter D as its column.
+        {"a mouse report in the oldest form", "\x1b[M D(\x1b[M#D(z", {"z"}},
+        {"the oldest form cut off at the delay", "x\x1b[M D", {"x"}},
         {"a cursor position on row 2", "\x1b[2;3RA", {"A"}},
         {"a cursor position on row 12", "\x1b[12;80R", {}},
         {"modified F3 is a key", "\x1b[1;2R\x1b[1;5R", {"\x1b[1;2R", "\x1b[1;5R"}},

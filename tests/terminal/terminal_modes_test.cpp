@@ -1,6 +1,8 @@
 #include "terminal/terminal_modes.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <unistd.h>
 
 #include <string>
@@ -37,6 +39,46 @@ TEST(CrashReset, WholeSequencesByImportanceInTheOrderOfAnEnd) {
         caps.sgr0 = c.sgr0;
         const TerminalModes modes(-1, caps);
         EXPECT_EQ(modes.crash_reset(c.room), c.expected) << c.what;
+    }
+}
+
+// Ending while another program holds the terminal: what it may have left
+// (the line-drawing set in G0 among it) is undone with cemenu's own modes,
+// where the entry's sgr0 would not.
+TEST(GiveBack, AfterAnotherProgramItsCharacterSetGoesBackToText) {
+    Capabilities caps;
+    caps.sgr0 = "\x1b[m";
+    caps.rmcup = "\x1b[?1049l";
+    struct Case {
+        const char* what;
+        bool lent;
+        bool reset_charset;
+        bool expect_text_set;
+    };
+    const Case cases[] = {
+        {"lent, sgr0 leaves G0", true, true, true},
+        {"lent, sgr0 resets G0", true, false, false},
+        {"cemenu held it last", false, true, false},
+    };
+    for (const Case& c : cases) {
+        int master = -1, slave = -1;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        caps.quirks.reset_charset = c.reset_charset;
+        {
+            TerminalModes modes(slave, caps);
+            modes.take();
+            if (c.lent) modes.lend();
+            modes.give_back();
+        }
+        fcntl(master, F_SETFL, O_NONBLOCK);
+        std::string written;
+        char buffer[512];
+        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) written.append(buffer, n);
+        EXPECT_EQ(written.find("\x1b(B") != std::string::npos, c.expect_text_set)
+            << c.what << ": " << written;
+        EXPECT_NE(written.find("\x1b[?1049l"), std::string::npos) << c.what;
+        close(slave);
+        close(master);
     }
 }
 
