@@ -71,35 +71,51 @@ void FrameWriter::forget() {
     s_ = State{};
 }
 
-std::string FrameWriter::frame(const WindowPicture& target, long beeps) {
+namespace {
+
+bool may_differ(const BlockRows* rows, int block_row) {
+    const auto row = static_cast<std::size_t>(block_row);
+    return rows == nullptr || (row < rows->size() && rows->test(row));
+}
+
+}  // namespace
+
+std::string FrameWriter::frame(const WindowPicture& target, long beeps,
+                               const BlockRows* rows_that_may_differ) {
     const bool known = s_.shown && s_.shown->same_layout(target);
+    const BlockRows* rows = known ? rows_that_may_differ : nullptr;
     // When much of the window changes, clearing it first may be cheaper:
     // both ways are written, the shorter is sent. Only the block can
     // change: what lies outside it stays blank.
-    const bool try_clear = known && changed_cells(target) * 4 > target.cells.size();
+    const bool try_clear = known && changed_cells(target, rows) * 4 > target.cells.size();
     s_.out.clear();
     std::optional<State> start;
     if (try_clear) start = s_;
-    paint(target, !known);
+    paint(target, !known, rows);
     if (start) {
         State changed = std::move(s_);
         s_ = std::move(*start);
-        paint(target, true);
+        paint(target, true, nullptr);
         if (changed.out.size() <= s_.out.size()) s_ = std::move(changed);
     }
     for (long i = 0; i < beeps; ++i) out_ += caps_.bel;
     return out_;
 }
 
-std::size_t FrameWriter::changed_cells(const WindowPicture& target) const {
+std::size_t FrameWriter::changed_cells(const WindowPicture& target, const BlockRows* rows) const {
     std::size_t changed = 0;
-    for (std::size_t i = 0; i < target.cells.size(); ++i) {
-        if (!(target.cells[i] == s_.shown->cells[i])) ++changed;
+    const auto cols = static_cast<std::size_t>(target.block_cols);
+    for (int row = 0; row < target.block_rows; ++row) {
+        if (!may_differ(rows, row)) continue;
+        const std::size_t start = static_cast<std::size_t>(row) * cols;
+        for (std::size_t i = start; i < start + cols; ++i) {
+            if (!(target.cells[i] == s_.shown->cells[i])) ++changed;
+        }
     }
     return changed;
 }
 
-void FrameWriter::paint(const WindowPicture& target, bool from_clear) {
+void FrameWriter::paint(const WindowPicture& target, bool from_clear, const BlockRows* rows) {
     // A cursor that goes away is hidden before the cells change; one that
     // appears is shown only after them, never on a half-drawn screen.
     if (!target.cursor_visible && s_.cursor_visible != false) {
@@ -108,7 +124,7 @@ void FrameWriter::paint(const WindowPicture& target, bool from_clear) {
     }
     if (from_clear) start_clean(target);
     for (int row = target.top; row < target.top + target.block_rows; ++row) {
-        paint_row(target, row);
+        if (from_clear || may_differ(rows, row - target.top)) paint_row(target, row);
     }
     if (target.cursor_visible) {
         move_to(target.cursor_row, target.cursor_col);

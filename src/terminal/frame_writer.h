@@ -30,7 +30,11 @@ public:
     void forget();
 
     // The bytes that turn the window into `target`, `beeps` bells last.
-    std::string frame(const WindowPicture& target, long beeps);
+    // `rows_that_may_differ` (block rows, 0-based), when given, says that
+    // every other row is as the last frame left it, so only those are
+    // compared; it is not needed once the writer has forgotten.
+    std::string frame(const WindowPicture& target, long beeps,
+                      const BlockRows* rows_that_may_differ = nullptr);
 
 private:
     struct Cursor {
@@ -48,9 +52,9 @@ private:
 
     // One way of painting `target`: from what the terminal shows now, or
     // from a cleared window.
-    void paint(const WindowPicture& target, bool from_clear);
+    void paint(const WindowPicture& target, bool from_clear, const BlockRows* rows);
     void start_clean(const WindowPicture& target);
-    std::size_t changed_cells(const WindowPicture& target) const;
+    std::size_t changed_cells(const WindowPicture& target, const BlockRows* rows) const;
     void paint_row(const WindowPicture& target, int row);
     bool erase_rest_of_row(const WindowPicture& target, int row, int col);
     void put_run(const ShownCell& cell, int row, int col, int count);

@@ -38,6 +38,30 @@ WindowPicture notice(int rows, int cols) {
     return picture;
 }
 
+// Row `row` (1-based) of the screen into the picture's block.
+void show_row(WindowPicture& picture, const Screen& screen, int row, int colours) {
+    // A row shares a colour pair in runs: its look is worked out once a run.
+    int last_foreground = -2, last_background = -2;
+    Look look;
+    ShownCell* shown = &picture.at(picture.top + row - 1, picture.left);
+    for (int col = 1; col <= kCols; ++col, ++shown) {
+        const Cell& cell = screen.at(row, col);
+        shown->glyph = cp437_glyph(cell.glyph);
+        if (cell.foreground != last_foreground || cell.background != last_background) {
+            last_foreground = cell.foreground;
+            last_background = cell.background;
+            look = look_of(cell.foreground, cell.background, colours);
+        }
+        shown->look = look;
+    }
+}
+
+void place_cursor(WindowPicture& picture, const Screen& screen) {
+    picture.cursor_row = picture.top + std::min(screen.row(), picture.block_rows) - 1;
+    picture.cursor_col = picture.left + std::min(screen.col(), kCols) - 1;
+    picture.cursor_visible = screen.cursor_visible();
+}
+
 }  // namespace
 
 bool window_too_small(int rows, int cols) {
@@ -50,26 +74,30 @@ WindowPicture picture_of(const Screen& screen, int rows, int cols, int colours) 
     const int top = (rows - shown_rows) / 2;
     const int left = (cols - kCols) / 2;
     WindowPicture picture(rows, cols, top, left, shown_rows, kCols);
-    // Whole rows share a colour pair: its look is worked out once a run.
-    int last_foreground = -2, last_background = -2;
-    Look look;
-    for (int row = 1; row <= shown_rows; ++row) {
+    for (int row = 1; row <= shown_rows; ++row) show_row(picture, screen, row, colours);
+    place_cursor(picture, screen);
+    return picture;
+}
+
+BlockRows rows_that_differ(const Screen& before, const Screen& now) {
+    BlockRows rows;
+    for (int row = 1; row <= kRows; ++row) {
         for (int col = 1; col <= kCols; ++col) {
-            const Cell& cell = screen.at(row, col);
-            ShownCell& shown = picture.at(top + row - 1, left + col - 1);
-            shown.glyph = cp437_glyph(cell.glyph);
-            if (cell.foreground != last_foreground || cell.background != last_background) {
-                last_foreground = cell.foreground;
-                last_background = cell.background;
-                look = look_of(cell.foreground, cell.background, colours);
+            if (!(before.at(row, col) == now.at(row, col))) {
+                rows.set(static_cast<std::size_t>(row - 1));
+                break;
             }
-            shown.look = look;
         }
     }
-    picture.cursor_row = top + std::min(screen.row(), shown_rows) - 1;
-    picture.cursor_col = left + std::min(screen.col(), kCols) - 1;
-    picture.cursor_visible = screen.cursor_visible();
-    return picture;
+    return rows;
+}
+
+void update_picture(WindowPicture& picture, const Screen& screen, const BlockRows& rows,
+                    int colours) {
+    for (int row = 1; row <= picture.block_rows; ++row) {
+        if (rows.test(static_cast<std::size_t>(row - 1))) show_row(picture, screen, row, colours);
+    }
+    place_cursor(picture, screen);
 }
 
 }  // namespace cemenu

@@ -112,11 +112,28 @@ void Terminal::flush() {
     hear_answers();
     modes_.save_title();
     frame += modes_.pending_output();
-    const WindowPicture picture =
-        picture_of(screen_, rows_, cols_, type_.capabilities().quirks.colours);
-    frame += writer_.frame(picture, pending_beeps_);
+    const WindowPicture& picture = current_picture();
+    frame += writer_.frame(picture, pending_beeps_, changed_rows_ ? &*changed_rows_ : nullptr);
     pending_beeps_ = 0;
     if (!frame.empty()) send(frame);
+}
+
+// The picture for the screen as it is, from the last one where the window
+// and the colours are the same.
+const WindowPicture& Terminal::current_picture() {
+    const int colours = type_.capabilities().quirks.colours;
+    const bool same_window = picture_ && !window_too_small() && picture_->rows == rows_ &&
+                             picture_->cols == cols_ && pictured_colours_ == colours;
+    if (same_window) {
+        changed_rows_ = rows_that_differ(pictured_screen_, screen_);
+        update_picture(*picture_, screen_, *changed_rows_, colours);
+    } else {
+        picture_ = picture_of(screen_, rows_, cols_, colours);
+        pictured_colours_ = colours;
+        changed_rows_.reset();
+    }
+    pictured_screen_ = screen_;
+    return *picture_;
 }
 
 // A terminal that never takes the bytes cannot keep an ending signal

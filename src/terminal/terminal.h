@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "model/key_reader.h"
@@ -63,6 +64,7 @@ protected:
 
 private:
     void flush();
+    const WindowPicture& current_picture();
     void send(const std::string& bytes);
     void ask_terminal(std::string& pending);
     void wait_for_answer(KeyReader::Clock::time_point until, bool until_a_signal);
@@ -87,8 +89,14 @@ private:
     int rows_ = kRows;
     int cols_ = kCols;
     long pending_beeps_ = 0;
-    bool asked_ = false;       // the question about the terminal went out
-    bool answer_due_ = false;  // ...and its last answer has not come yet
+    // The last frame's picture and the screen it was made from: a key
+    // changes a row or two, and only those are worked out again.
+    std::optional<WindowPicture> picture_;
+    Screen pictured_screen_;
+    int pictured_colours_ = 0;
+    std::optional<BlockRows> changed_rows_;  // since the last frame, where known
+    bool asked_ = false;                     // the question about the terminal went out
+    bool answer_due_ = false;                // ...and its last answer has not come yet
     bool hung_up_ = false;
 };
 

@@ -6,10 +6,12 @@
 // block needs.
 #pragma once
 
+#include <bitset>
 #include <cassert>
 #include <vector>
 
 #include "model/colours.h"
+#include "model/console.h"
 
 namespace cemenu {
 
@@ -18,6 +20,9 @@ struct ShownCell {
     Look look;
     bool operator==(const ShownCell&) const = default;
 };
+
+// Rows of a block that holds the screen, 0-based: which may have changed.
+using BlockRows = std::bitset<kRows>;
 
 struct WindowPicture {
     int rows = 0;  // the window
