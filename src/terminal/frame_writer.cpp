@@ -402,10 +402,12 @@ std::optional<CursorMove> FrameWriter::horizontal_move(int row, int from_col, in
         if (row >= 0 && s_.look && n <= kMostSteps) {
             // The cells in between already show right: writing them again
             // in the current look moves the cursor as well.
+            // Outside the block a cell is a blank, read from the window.
+            const WindowPicture& shown = *s_.shown;
             again_.clear();
             bool fits = true;
             for (int c = from_col; c < to_col && fits; ++c) {
-                const ShownCell& cell = s_.shown->at(row, c);
+                const ShownCell& cell = shown.at(row, c);
                 const Encoded glyph = encode(cell.glyph);
                 const bool charset_ok = glyph.line_drawing
                                             ? s_.charset == Charset::kLineDrawing
