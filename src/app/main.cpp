@@ -106,6 +106,8 @@ int main(int argc, char** argv) {
             if (!terminal.notice().empty()) std::fprintf(stderr, "%s\n", terminal.notice().c_str());
             return exit.status;
         }
+    } catch (const cemenu::ProgramExit& exit) {
+        return exit.status;  // a signal or a hang-up while the terminal was being taken
     } catch (const cemenu::TerminalError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

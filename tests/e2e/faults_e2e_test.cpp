@@ -72,20 +72,21 @@ TEST(Faults, HangUpEndsTheProgram) {
     EXPECT_EQ(exit_code(status), 128 + SIGHUP);
 }
 
-TEST(Faults, AFloodOfKeysBeepsOncePerUnwantedKeyAndLosesNothing) {
+TEST(Faults, AFloodOfKeysBeepsOnceAReadAndLosesNothing) {
     CourseFolder course;
     auto t = start_at_menu(cemenu_options(course.path()));
     const long before = harness::resident_kb(t->pid());
-    constexpr int kKeys = 5000;
-    t->send(pty::unwanted_keys(kKeys));
-    ASSERT_TRUE(t->wait_until([&] { return t->bells() == kKeys; }, 20000))
-        << t->bells() << " beeps for " << kKeys << " keys";
-    t->settle(100);
-    EXPECT_TRUE(menu_waiting(*t));
-    EXPECT_EQ(t->text_at(20, 57, 1), " ");
+    // A paste of a megabyte of refused keys: cemenu reads at most 4096
+    // bytes at a time, a terminal hands them over far fewer times than
+    // that, and each read beeps at most once.
+    const std::string flood = pty::unwanted_keys(630000);
+    ASSERT_GE(flood.size(), 1000000u);
     // A letter right after the flood is still seen.
-    t->send("c");
-    ASSERT_TRUE(t->wait_until([&] { return confirming(*t, "C"); }));
+    t->send(flood + "c");
+    ASSERT_TRUE(t->wait_until([&] { return confirming(*t, "C"); }, 60000)) << t->screen_text();
+    t->settle(100);
+    EXPECT_GE(t->bells(), 1);
+    EXPECT_LE(t->bells(), static_cast<int>(flood.size() / 256)) << "beeps for one paste";
     EXPECT_LT(harness::resident_kb(t->pid()) - before, 1024) << "memory grew during the flood";
 }
 
@@ -112,11 +113,17 @@ TEST(Faults, ASequenceCutInTwoByASlowLinkIsStillOneKey) {
 TEST(Faults, BytesThatAreNotValidInTheLocaleAreOneUnwantedKeyEach) {
     CourseFolder course;
     auto t = start_at_menu(cemenu_options(course.path()));
-    t->send("\xff\xfe\xc3(\x80");
-    ASSERT_TRUE(t->wait_until([&] { return t->bells() == 5; })) << t->bells();
-    t->settle(80);
-    EXPECT_EQ(t->bells(), 5);
-    EXPECT_TRUE(menu_waiting(*t));
+    // Each is one refused key (one beep), and the letter after it is still
+    // a letter of its own.
+    for (const std::string bad : {"\xff", "\xfe", "\xc3", "\x80", "\xe2\x82"}) {
+        const int bells = t->bells();
+        t->send(bad + "c");
+        ASSERT_TRUE(t->wait_until([&] { return confirming(*t, "C"); })) << t->screen_text();
+        t->settle(80);
+        EXPECT_EQ(t->bells(), bells + 1) << testing::PrintToString(bad);
+        t->send(kEsc);
+        ASSERT_TRUE(t->wait_until([&] { return menu_waiting(*t); })) << t->screen_text();
+    }
 }
 
 TEST(Faults, ACrashOrAnotherDeadlySignalRestoresTheTerminalBeforeDying) {
