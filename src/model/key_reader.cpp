@@ -66,6 +66,9 @@ void KeyReader::feed(std::string_view bytes, Clock::time_point arrived) {
     last_arrival_ = arrived;
     bytes.remove_prefix(runaway_rest(bytes));
     if (bytes.empty()) return;
+    // An Esc typed alone comes alone; one after other bytes in the same
+    // read is the start of what a terminal sent.
+    esc_ends_a_read_ = bytes.size() > 1 && bytes.back() == kEsc;
     buffer_.append(bytes);
     arrivals_.push_back({bytes.size(), arrived});
 }
@@ -146,7 +149,8 @@ std::optional<KeyReader::Clock::time_point> KeyReader::deadline() const {
 // than any key's: while one is due, what begins as one waits for its end.
 KeyReader::Clock::time_point KeyReader::held_until() const {
     const Clock::time_point typed = arrivals_.front().at + escape_delay_;
-    const bool may_be_answer = buffer_.size() >= 2 && buffer_[0] == kEsc && buffer_[1] == '[';
+    const bool may_be_answer = (buffer_.size() >= 2 && buffer_[0] == kEsc && buffer_[1] == '[') ||
+                               (buffer_.size() == 1 && buffer_[0] == kEsc && esc_ends_a_read_);
     if (may_be_answer && answer_until_) return std::max(typed, *answer_until_);
     return typed;
 }

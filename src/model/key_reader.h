@@ -64,8 +64,9 @@ public:
     // Until `until`, an answer to a question is on its way: the start of a
     // sequence that can be one (ESC [, ESC [ >, ...) is kept whole across
     // pauses longer than the escape delay, until it ends or `until` has
-    // passed. A lone Esc is still Esc after the escape delay. Nothing: no
-    // answer is due.
+    // passed; so is an Esc that ends a read after other bytes. An Esc read
+    // alone is still Esc after the escape delay. Nothing: no answer is
+    // due.
     void expect_answer_until(std::optional<Clock::time_point> until) { answer_until_ = until; }
 
     // Bytes are waiting that do not make a whole key yet.
@@ -110,6 +111,7 @@ private:
     Skipping skipping_ = Skipping::nothing;
     std::optional<Clock::time_point> last_arrival_;
     std::optional<Clock::time_point> answer_until_;
+    bool esc_ends_a_read_ = false;  // the last read ended in an Esc, after other bytes
     bool utf8_;
     std::chrono::milliseconds escape_delay_;
 };

@@ -29,7 +29,6 @@ struct WriteWait {
 // shared blocking description is made non-blocking for as long as the
 // call takes. With kGone, `error` (if given) says why (EPIPE: the reader
 // went away).
-Written write_all(int fd, std::string_view bytes, const WriteWait& wait = {},
-                  int* error = nullptr);
+Written write_all(int fd, std::string_view bytes, const WriteWait& wait = {}, int* error = nullptr);
 
 }  // namespace cemenu

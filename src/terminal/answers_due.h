@@ -39,10 +39,11 @@ public:
     // Until when the first frame waits; until when any other wait does.
     Clock::time_point first_frame_by() const { return *asked_at_ + kFirstFrameWait; }
     Clock::time_point last_answer_by() const { return *asked_at_ + kLastAnswerWait; }
-    // Until when the key reader keeps what begins as an answer whole;
-    // nothing once the last answer came (or if nothing was asked).
+    // Until when the key reader keeps what begins as an answer whole: the
+    // question's whole time, as a terminal may answer twice; nothing if
+    // nothing was asked.
     std::optional<Clock::time_point> reader_hold() const {
-        if (!outstanding_) return std::nullopt;
+        if (!asked_at_) return std::nullopt;
         return last_answer_by();
     }
 

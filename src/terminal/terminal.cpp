@@ -189,10 +189,7 @@ void Terminal::wait_for_answers(KeyReader::Clock::time_point until) {
 void Terminal::hear_answers() {
     while (const std::optional<TerminalAnswer> answer = reader_.take_answer()) {
         const bool bce_before = type_.capabilities().quirks.bce;
-        if (type_.hear(*answer)) {
-            answers_.heard_last();
-            reader_.expect_answer_until(answers_.reader_hold());
-        }
+        if (type_.hear(*answer)) answers_.heard_last();
         // What was erased may now show otherwise than the writer thinks.
         if (type_.capabilities().quirks.bce != bce_before) writer_.forget();
     }

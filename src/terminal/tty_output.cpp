@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-
 namespace cemenu {
 
 TtyOutput::TtyOutput(int fd) : fd_(fd) {
