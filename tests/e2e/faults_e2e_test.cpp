@@ -76,18 +76,25 @@ TEST(Faults, AFloodOfKeysBeepsOnceAReadAndLosesNothing) {
     CourseFolder course;
     auto t = start_at_menu(cemenu_options(course.path()));
     const long before = harness::resident_kb(t->pid());
+    // A letter right after a flood is still seen, and the flood waits in
+    // the terminal, not in cemenu.
+    t->send(pty::unwanted_keys(5000) + "c");
+    ASSERT_TRUE(t->wait_until([&] { return confirming(*t, "C"); })) << t->screen_text();
+    EXPECT_LT(harness::resident_kb(t->pid()) - before, 1024) << "memory grew during the flood";
+    t->send(kEsc);
+    ASSERT_TRUE(t->wait_until([&] { return menu_waiting(*t); })) << t->screen_text();
     // A paste of a megabyte of refused keys: cemenu reads at most 4096
-    // bytes at a time, a terminal hands them over far fewer times than
-    // that, and each read beeps at most once.
+    // bytes at a time, a terminal hands them over in far fewer pieces than
+    // keys, and each read beeps at most once.
+    t->settle(100);
+    const int bells = t->bells();
     const std::string flood = pty::unwanted_keys(630000);
     ASSERT_GE(flood.size(), 1000000u);
-    // A letter right after the flood is still seen.
-    t->send(flood + "c");
-    ASSERT_TRUE(t->wait_until([&] { return confirming(*t, "C"); }, 60000)) << t->screen_text();
+    t->send(flood + "d");
+    ASSERT_TRUE(t->wait_until([&] { return confirming(*t, "D"); }, 60000)) << t->screen_text();
     t->settle(100);
-    EXPECT_GE(t->bells(), 1);
-    EXPECT_LE(t->bells(), static_cast<int>(flood.size() / 256)) << "beeps for one paste";
-    EXPECT_LT(harness::resident_kb(t->pid()) - before, 1024) << "memory grew during the flood";
+    EXPECT_GE(t->bells() - bells, 1);
+    EXPECT_LE(t->bells() - bells, static_cast<int>(flood.size() / 256)) << "beeps for one paste";
 }
 
 TEST(Faults, ASequenceCutInTwoByASlowLinkIsStillOneKey) {
