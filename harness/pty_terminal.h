@@ -42,6 +42,17 @@ struct Options {
     // What the terminal says to a request for its secondary device
     // attributes instead of libvterm's own (GNU screen: ESC [ > 83 ; ...).
     std::string secondary_attributes;
+    // The theme: what the terminal shows for its default colours, as
+    // palette indexes (-1: read as the default, whatever it shows). A light
+    // one is black on white (0, 15), as xterm's own.
+    int default_foreground = -1;
+    int default_background = -1;
+    // Erasing keeps the current background only, the text colour going
+    // back to the default (as alacritty); libvterm keeps both.
+    bool erase_keeps_only_background = false;
+    // A terminal without an alternate screen (GNU screen with altscreen
+    // off, emacs' terminal): smcup and rmcup change nothing.
+    bool alternate_screen = true;
 };
 
 struct CellView {
@@ -111,6 +122,8 @@ public:
 
 private:
     void feed(const char* bytes, std::size_t n);
+    void show(const std::string& bytes);
+    int theme_colour(int index, bool foreground) const;
     void answer(const char* bytes, std::size_t n);
     void send_due_answers();
     void type_now(const std::string& bytes);
@@ -131,6 +144,8 @@ private:
     harness::RepeatFilter repeats_;
     int answer_delay_ms_;
     Options answering_;
+    int default_foreground_, default_background_;
+    bool erase_keeps_only_background_;
     struct Held {
         Clock::time_point due;
         std::string bytes;

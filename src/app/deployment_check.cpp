@@ -1,12 +1,13 @@
 #include "app/deployment_check.h"
 
+#include <dirent.h>
 #include <langinfo.h>
 #include <locale.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "command/viewer_settings.h"
 #include "model/text.h"
@@ -16,39 +17,16 @@ namespace {
 
 using State = DocumentSurvey::State;
 
-// lpstat's answers are read for their words: asked in the C locale, and
-// not for long, as a scheduler that does not answer must not hang the check.
-constexpr std::chrono::seconds kLpstatLimit{5};
+// How a forced command gets a UTF-8 locale whatever the client sends:
+// LC_ALL wins over the LC_CTYPE and LANG that sshd's AcceptEnv lets in.
+constexpr const char* kLocaleFix =
+    "for a forced command set SetEnv LANG=C.UTF-8 LC_ALL=C.UTF-8 in its Match block of "
+    "sshd_config, or command=\"env LC_ALL=C.UTF-8 cemenu\" for one key; in a shell, "
+    "LC_ALL=C.UTF-8 cemenu";
 
 std::string variable(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
-}
-
-BoundedRun ask_lpstat(const std::string& lpstat, const char* option) {
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("LC_", 0) != 0 && entry.rfind("LANG=", 0) != 0 &&
-            entry.rfind("LANGUAGE=", 0) != 0) {
-            environment.push_back(entry);
-        }
-    }
-    environment.emplace_back("LC_ALL=C");
-    return run_bounded({lpstat, option}, environment, kLpstatLimit);
-}
-
-// What lpstat said, or why it said nothing.
-std::string lpstat_words(const char* option, const BoundedRun& run) {
-    std::string said = "lpstat " + std::string(option) + ": ";
-    if (run.start_error != 0)
-        return said + "could not be started: " + std::strerror(run.start_error);
-    if (run.timed_out)
-        return said + "no answer within " + std::to_string(kLpstatLimit.count()) + " s";
-    const std::string line = first_line(run.output);
-    if (!line.empty()) return said + "\"" + line + "\"";
-    return said +
-           (WIFEXITED(run.status) ? "said nothing" : "ended by " + describe_status(run.status));
 }
 
 const char* encoding_name(DocumentEncoding encoding) {
@@ -61,170 +39,196 @@ std::string folder_names(const std::vector<std::string>& folders) {
     return out;
 }
 
-class Lines {
-public:
-    void add(const char* level, const std::string& text) {
-        lines_.push_back(std::string(level) + ": " + text);
-        if (std::strcmp(level, "error") == 0) ++errors_;
-        if (std::strcmp(level, "warning") == 0) ++warnings_;
-    }
-    DeploymentReport done() {
-        const auto count = [](int n, const char* what) {
-            return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
-        };
-        lines_.push_back(std::string("result: ") + (errors_ == 0 ? "ready" : "not ready") + " (" +
-                         count(errors_, "error") + ", " + count(warnings_, "warning") + ")");
-        return {std::move(lines_), errors_ == 0 ? 0 : 1};
-    }
-
-private:
-    std::vector<std::string> lines_;
-    int errors_ = 0;
-    int warnings_ = 0;
-};
-
-void report_course(const DeploymentFacts& facts, Lines& lines) {
+void report_course(const DeploymentFacts& facts, CheckLines& lines) {
     std::string order;
     for (const CourseCandidate& c : facts.candidates) {
         order += (order.empty() ? "" : ", then ") + c.folder + " (" + c.role + ")";
     }
-    lines.add("note", "the course is looked for in " + order);
-    if (facts.course.found) {
-        lines.add("ok",
-                  "course folder " + facts.course.folders.front() + ": " + facts.course.reason);
-    } else {
-        lines.add("error", "no course folder: " + facts.course.reason);
+    lines.note("the course is looked for in " + order);
+    if (!facts.course.found) {
+        lines.error("no course folder: " + facts.course.reason +
+                    "; install the course in the publisher's folder " + facts.publisher_folder);
+        return;
     }
+    const std::string& chosen = facts.course.folders.front();
+    lines.ok("course folder " + chosen + ": " + facts.course.reason);
+    if (facts.publisher_folder.empty() || chosen != facts.sample_folder) return;
+    std::string warning = "students get the sample course: the publisher's course folder " +
+                          facts.publisher_folder + " holds no course document";
+    for (const std::string& look_alike : facts.publisher_look_alikes) {
+        warning += "; " + look_alike + " differs from it only in case: rename it " +
+                   facts.publisher_folder;
+    }
+    if (facts.publisher_look_alikes.empty()) warning += "; install the course there";
+    lines.warning(warning);
 }
 
-void report_documents(const DeploymentFacts& facts, Lines& lines) {
+void report_documents(const DeploymentFacts& facts, CheckLines& lines) {
     const std::string where = folder_names(facts.course.folders);
     for (const auto& [name, survey] : facts.documents) {
         switch (survey.state) {
             case State::kFound:
-                lines.add("ok",
-                          name + " found, " + encoding_name(survey.encoding) + ": " + survey.path);
+                lines.ok(name + " found, " + encoding_name(survey.encoding) + ": " + survey.path);
                 break;
             case State::kMissing:
-                lines.add("error", name + " missing in " + where);
+                lines.error(name + " missing in " + where + ": its entry shows a notice instead");
                 break;
             case State::kNotRegular:
-                lines.add("error", name + " not a regular file: " + survey.path);
+                lines.error(name + " not a regular file: " + survey.path +
+                            ": put the document there in its place");
                 break;
             case State::kUnreadable:
-                lines.add("error", name + " unreadable (" + survey.reason + "): " + survey.path);
+                lines.error(name + " unreadable (" + survey.reason + "): " + survey.path +
+                            ": every student must be able to read it (chmod a+r)");
                 break;
         }
     }
 }
 
 void report_program(const char* role, const char* name, const FoundProgram& found,
-                    const std::string& search_path, const char* level, const char* without,
-                    Lines& lines) {
+                    const std::string& search_path, bool needed, const char* without,
+                    const char* package, CheckLines& lines) {
     const std::string what = std::string(role) + " " + name;
+    std::string problem;
     if (found.path) {
-        lines.add("ok", what + " is " + *found.path);
-    } else if (!found.refused.empty()) {
-        lines.add(level, what + " cannot be run: " + found.refused + ": " +
-                             std::strerror(found.refused_error) + " (" + without + ")");
+        lines.ok(what + " is " + *found.path);
+        return;
+    }
+    if (!found.refused.empty()) {
+        problem = what + " cannot be run: " + found.refused + ": " +
+                  std::strerror(found.refused_error) + " (" + without + ")";
     } else {
-        lines.add(level, what + " not found on PATH=" + search_path + " (" + without + ")");
+        problem = what + " not found on PATH=" + search_path + " (" + without +
+                  "): apt-get install " + package;
+    }
+    if (needed) {
+        lines.error(problem);
+    } else {
+        lines.warning(problem);
     }
 }
 
-void report_printing(const DeploymentFacts& facts, Lines& lines) {
-    if (!facts.lpstat.path) {
-        lines.add("warning", "lpstat not found on PATH=" + facts.search_path +
-                                 ": the default printer and the scheduler are not known");
-    } else {
-        const std::string said = lpstat_words("-d", facts.default_printer);
-        const std::string answer = first_line(facts.default_printer.output);
-        const std::string prefix = "system default destination: ";
-        if (!facts.default_printer.timed_out && answer.rfind(prefix, 0) == 0) {
-            lines.add("ok", "default printer " + answer.substr(prefix.size()) + " (" + said + ")");
-        } else {
-            lines.add("warning", "no default printer (" + said + ")");
-        }
-        const std::string running = "scheduler is running";
-        if (!facts.scheduler.timed_out && first_line(facts.scheduler.output) == running) {
-            lines.add("ok", "scheduler running (" + lpstat_words("-r", facts.scheduler) + ")");
-        } else {
-            lines.add("warning",
-                      "scheduler not running (" + lpstat_words("-r", facts.scheduler) + ")");
-        }
-    }
-    // lp takes these before the system's default.
-    if (!facts.lpdest.empty()) lines.add("note", "LPDEST=" + facts.lpdest + ": lp prints there");
-    if (!facts.printer_variable.empty()) {
-        lines.add("note",
-                  "PRINTER=" + facts.printer_variable +
-                      (facts.lpdest.empty() ? ": lp prints there" : ": LPDEST comes first"));
-    }
-}
-
-void report_terminal(const DeploymentFacts& facts, Lines& lines) {
+void report_terminal(const DeploymentFacts& facts, CheckLines& lines) {
     if (facts.term.empty()) {
-        lines.add("warning", "TERM is not set: cemenu needs a terminal type");
+        lines.error(
+            "TERM is not set: cemenu refuses to start without a terminal type; a student's "
+            "ssh sends its own when the session has a terminal (pty in authorized_keys, "
+            "PermitTTY yes)");
     } else if (facts.term_entry == TerminfoEntry::kUsable) {
-        lines.add("ok", "terminal TERM=" + facts.term + " is known to terminfo");
+        lines.ok("terminal TERM=" + facts.term + " is known to terminfo");
     } else if (facts.term_entry == TerminfoEntry::kCannotMoveCursor) {
-        lines.add("warning",
-                  "terminal TERM=" + facts.term + " cannot move its cursor: cemenu refuses it");
+        lines.error("terminal TERM=" + facts.term +
+                    " cannot move its cursor: cemenu refuses it; the student's terminal "
+                    "program must name its own type (xterm-256color, ...)");
     } else {
-        lines.add("warning", "terminal TERM=" + facts.term +
-                                 " is not in the terminfo database: cemenu draws as for a plain "
-                                 "ANSI terminal and shows documents with TERM=" +
-                                 kViewerTermForUnknown);
+        lines.warning("terminal TERM=" + facts.term +
+                      " is not in the terminfo database: cemenu draws as for a plain ANSI "
+                      "terminal and shows documents with TERM=" +
+                      kViewerTermForUnknown +
+                      "; install the entry (apt-get install ncurses-term), or force a known "
+                      "type for this student only (env TERM=xterm-256color cemenu)");
     }
-    const std::string locale = "locale " + facts.locale + ", character set " + facts.codeset;
-    if (!facts.locale_installed) {
-        lines.add("warning", "the locale the environment names is not installed: " + locale);
-    } else if (facts.codeset == "UTF-8") {
-        lines.add("ok", locale);
+}
+
+void report_locale(const LocaleFacts& locale, CheckLines& lines) {
+    // setlocale's order: the first of these that is set decides.
+    std::string source;
+    if (!locale.lc_all.empty()) {
+        source = "LC_ALL=" + locale.lc_all;
+    } else if (!locale.lc_ctype.empty()) {
+        source = "LC_CTYPE=" + locale.lc_ctype;
+    } else if (!locale.lang.empty()) {
+        source = "LANG=" + locale.lang;
+    }
+    const std::string charset = "character set " + codeset_name(locale.codeset);
+    const bool utf8 = is_utf8_codeset(locale.codeset);
+    if (!locale.installed) {
+        lines.warning(source +
+                      " names a locale that is not installed here: the C locale is in "
+                      "force, " +
+                      charset +
+                      ", so boxes are drawn with the terminal's line-drawing set and "
+                      "documents show stand-ins; " +
+                      kLocaleFix);
+    } else if (source.empty()) {
+        lines.warning("none of LC_ALL, LC_CTYPE and LANG is set: the C locale is in force, " +
+                      charset +
+                      ", so boxes are drawn with the terminal's line-drawing set and documents "
+                      "show stand-ins; " +
+                      kLocaleFix);
+    } else if (utf8) {
+        lines.ok("locale " + locale.locale + " from " + source + ", " + charset);
     } else {
-        lines.add("note", locale + ": documents show plain stand-ins for what it cannot show");
+        lines.warning("locale " + locale.locale + " from " + source + ", " + charset +
+                      ", not UTF-8: boxes are drawn with the terminal's line-drawing set and "
+                      "documents show stand-ins; " +
+                      kLocaleFix);
     }
+}
+
+// The folders beside `folder` whose names differ from its own only in case.
+std::vector<std::string> look_alikes(const std::string& folder) {
+    std::vector<std::string> found;
+    const std::size_t slash = folder.find_last_of('/');
+    if (slash == std::string::npos) return found;
+    const std::string parent = slash == 0 ? "/" : folder.substr(0, slash);
+    const std::string name = folder.substr(slash + 1);
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(parent.c_str()), closedir);
+    if (!dir) return found;
+    while (const dirent* entry = readdir(dir.get())) {
+        const std::string candidate = entry->d_name;
+        if (candidate == name || ascii_upper(candidate) != ascii_upper(name)) continue;
+        const std::string path = (parent == "/" ? "" : parent) + "/" + candidate;
+        struct stat info {};
+        if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) found.push_back(path);
+    }
+    return found;
 }
 
 }  // namespace
 
+std::string codeset_name(const std::string& codeset) {
+    return codeset == "ANSI_X3.4-1968" ? "ASCII" : codeset;
+}
+
 DeploymentReport report_deployment(const DeploymentFacts& facts) {
-    Lines lines;
+    CheckLines lines;
     report_course(facts, lines);
     report_documents(facts, lines);
-    report_program("viewer", "less", facts.viewer, facts.search_path, "error",
-                   "entries A to I cannot show a document", lines);
-    report_program("printer command", "lp", facts.printer, facts.search_path, "warning",
-                   "entry J cannot print", lines);
-    report_printing(facts, lines);
+    report_program("viewer", "less", facts.viewer, facts.search_path, true,
+                   "entries A to I cannot show a document", "less", lines);
+    report_program("printer command", "lp", facts.printer, facts.search_path, false,
+                   "entry J cannot print", "cups-client", lines);
+    report_printing(facts.printing, lines);
     report_terminal(facts, lines);
+    report_locale(facts.locale, lines);
     return lines.done();
 }
 
 DeploymentFacts survey_deployment(const std::string& publisher_folder,
                                   const std::string& sample_folder, bool locale_installed) {
     DeploymentFacts facts;
+    facts.publisher_folder = publisher_folder;
+    facts.sample_folder = sample_folder;
     facts.candidates = course_candidates(current_folder(), publisher_folder, sample_folder);
     facts.course = choose_course(facts.candidates);
+    if (!publisher_folder.empty()) facts.publisher_look_alikes = look_alikes(publisher_folder);
     for (const char* name : kCourseDocuments) {
         facts.documents.emplace_back(name, survey_document(facts.course.folders, name));
     }
     facts.search_path = search_path_from_environment();
     facts.viewer = find_on_path("less", facts.search_path);
     facts.printer = find_on_path("lp", facts.search_path);
-    facts.lpstat = find_on_path("lpstat", facts.search_path);
-    if (facts.lpstat.path) {
-        facts.default_printer = ask_lpstat(*facts.lpstat.path, "-d");
-        facts.scheduler = ask_lpstat(*facts.lpstat.path, "-r");
-    }
-    facts.lpdest = variable("LPDEST");
-    facts.printer_variable = variable("PRINTER");
+    facts.printing = survey_printing(facts.search_path);
     facts.term = variable("TERM");
     facts.term_entry = look_up_terminfo(facts.term);
+    facts.locale.lc_all = variable("LC_ALL");
+    facts.locale.lc_ctype = variable("LC_CTYPE");
+    facts.locale.lang = variable("LANG");
     const char* locale = setlocale(LC_CTYPE, nullptr);
-    facts.locale = locale != nullptr ? locale : "C";
-    facts.codeset = nl_langinfo(CODESET);
-    facts.locale_installed = locale_installed;
+    facts.locale.locale = locale != nullptr ? locale : "C";
+    facts.locale.codeset = nl_langinfo(CODESET);
+    facts.locale.installed = locale_installed;
     return facts;
 }
 

@@ -1,42 +1,47 @@
 // cemenu --check: what a deployer needs to know before a student starts it,
 // as plain lines that a person reads and a script greps ("ok:", "note:",
-// "warning:", "error:" first). It needs no terminal and changes nothing.
+// "warning:", "error:" first). Every warning and error says what to do. It
+// needs no terminal and changes nothing.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/check_lines.h"
+#include "app/printing_check.h"
 #include "command/course.h"
 #include "command/document_survey.h"
-#include "posix/bounded_run.h"
 #include "posix/path_search.h"
-#include "posix/process.h"
 #include "terminal/terminfo_lookup.h"
 
 namespace cemenu {
+
+// The variables that choose the character set, and what came of them.
+struct LocaleFacts {
+    std::string lc_all, lc_ctype, lang;  // empty: not set (or empty, which is the same)
+    std::string locale;                  // LC_CTYPE in force
+    std::string codeset;                 // its character set, as nl_langinfo names it
+    bool installed = true;               // false: the one the variables name is not
+};
 
 // What was found, gathered by survey_deployment.
 struct DeploymentFacts {
     std::vector<CourseCandidate> candidates;
     Course course;
+    std::string publisher_folder, sample_folder;
+    // Folders beside the publisher's whose name differs from it only in case.
+    std::vector<std::string> publisher_look_alikes;
     std::vector<std::pair<std::string, DocumentSurvey>> documents;  // the nine, in menu order
     std::string search_path;
-    FoundProgram viewer, printer, lpstat;
-    // lpstat -d and lpstat -r, in the C locale; not run without lpstat.
-    BoundedRun default_printer, scheduler;
-    std::string lpdest, printer_variable;  // LPDEST, PRINTER: lp takes them first
+    FoundProgram viewer, printer;
+    PrintingFacts printing;
     std::string term;
     TerminfoEntry term_entry = TerminfoEntry::kUnknown;
-    std::string locale;            // LC_CTYPE in force
-    std::string codeset;           // its character set
-    bool locale_installed = true;  // false: the one the environment names is not
+    LocaleFacts locale;
 };
 
-struct DeploymentReport {
-    std::vector<std::string> lines;
-    int status = 0;  // 0: every document readable and the viewer found; 1 otherwise
-};
+using DeploymentReport = CheckReport;
 
 // The lines and the exit status for what was found.
 DeploymentReport report_deployment(const DeploymentFacts& facts);
@@ -46,5 +51,9 @@ DeploymentReport report_deployment(const DeploymentFacts& facts);
 // `locale_installed` says whether it took the environment's locale.
 DeploymentFacts survey_deployment(const std::string& publisher_folder,
                                   const std::string& sample_folder, bool locale_installed);
+
+// The name a person knows a character set by: "ASCII" for the C locale's
+// ANSI_X3.4-1968.
+std::string codeset_name(const std::string& codeset);
 
 }  // namespace cemenu

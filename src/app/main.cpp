@@ -1,15 +1,18 @@
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "app/course_check.h"
 #include "app/deployment_check.h"
 #include "app/main_menu.h"
 #include "command/command_line.h"
 #include "command/course.h"
 #include "command/interpreter.h"
 #include "command/viewer_settings.h"
+#include "model/visible_text.h"
 #include "terminal/terminal.h"
 
 #ifndef CEMENU_VERSION
@@ -26,7 +29,7 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: cemenu [--help | --version | --check]";
+constexpr const char* kUsage = "usage: cemenu [--help | --version | --check [FOLDER]]";
 
 void print_help() {
     std::printf(
@@ -42,8 +45,11 @@ void print_help() {
         "found on PATH.\n\n"
         "  --help     show this text and exit\n"
         "  --version  show the version and exit\n"
-        "  --check    check the course, the programs, the printer and the terminal;\n"
-        "             exit 1 if a document cannot be read or less is not found\n",
+        "  --check    check the course, the programs, the printer, the terminal\n"
+        "             and the locale as this user gets them; exit 1 on an error\n"
+        "  --check FOLDER\n"
+        "             check a course folder before it is installed: each document,\n"
+        "             its encoding, wide lines, page breaks; exit 1 on an error\n",
         kUsage, CEMENU_PUBLISHER_COURSE_DIR, CEMENU_SAMPLE_DIR);
 }
 
@@ -63,16 +69,42 @@ int check_deployment() {
     return report.status;
 }
 
+int check_course_folder(const std::string& folder) {
+    set_character_set();
+    const cemenu::CheckReport report =
+        cemenu::report_course_folder(cemenu::survey_course_folder(folder));
+    for (const std::string& line : report.lines) std::printf("%s\n", line.c_str());
+    return report.status;
+}
+
+bool known_option(std::string_view option) {
+    return option == "--help" || option == "--version" || option == "--check";
+}
+
+using cemenu::visible;
+
+int refuse(const std::string& why) {
+    std::fprintf(stderr, "cemenu: %s\n%s\n", visible(why).c_str(), kUsage);
+    return 2;
+}
+
 // The one option given, or the exit status for a refused command line.
-int run_option(int argc, char** argv) {
+int run_one_option(int argc, char** argv) {
     const std::string_view option = argv[1];
-    const bool known = option == "--help" || option == "--version" || option == "--check";
-    if (!known || argc > 2) {
-        const char* refused = known ? argv[2] : argv[1];
-        std::fprintf(stderr, "cemenu: %s \"%s\"\n%s\n",
-                     refused[0] == '-' ? "unknown option" : "unexpected argument", refused, kUsage);
-        return 2;
+    const auto refused = [](const char* word) {
+        return refuse(std::string(word[0] == '-' ? "unknown option" : "unexpected argument") +
+                      " \"" + word + "\"");
+    };
+    if (!known_option(option)) return refused(argv[1]);
+    for (int i = 2; i < argc; ++i) {
+        if (!known_option(argv[i])) continue;
+        return refuse("one option at a time: \"" + std::string(option) + "\" and \"" + argv[i] +
+                      "\" were given");
     }
+    const bool folder_given = option == "--check" && argc >= 3 && argv[2][0] != '-';
+    const int allowed = folder_given ? 3 : 2;
+    if (argc > allowed) return refused(argv[allowed]);
+    if (folder_given) return check_course_folder(argv[2]);
     if (option == "--help") {
         print_help();
         return 0;
@@ -82,6 +114,24 @@ int run_option(int argc, char** argv) {
         return 0;
     }
     return check_deployment();
+}
+
+// As the GNU tools do: output that could not be written (a full disk, a
+// closed standard output) is an error, found when it is flushed at the end.
+int run_option(int argc, char** argv) {
+    int status = run_one_option(argc, argv);
+    errno = 0;
+    const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+    const int error = errno;
+    // Closing a standard output that was closed before is no error when
+    // nothing was written to it.
+    const bool close_failed = std::fclose(stdout) != 0 && errno != EBADF;
+    if (failed || close_failed) {
+        std::fprintf(stderr, "cemenu: write error%s%s\n", error != 0 ? ": " : "",
+                     error != 0 ? std::strerror(error) : "");
+        if (status == 0) status = 1;
+    }
+    return status;
 }
 
 }  // namespace
@@ -103,16 +153,18 @@ int main(int argc, char** argv) {
         } catch (const cemenu::ProgramExit& exit) {
             terminal.restore(exit.status != 0);
             // Said once the screen is given back, where the user sees it.
-            if (!terminal.notice().empty()) std::fprintf(stderr, "%s\n", terminal.notice().c_str());
+            if (!terminal.notice().empty()) {
+                std::fprintf(stderr, "%s\n", cemenu::visible(terminal.notice()).c_str());
+            }
             return exit.status;
         }
     } catch (const cemenu::ProgramExit& exit) {
         return exit.status;  // a signal or a hang-up while the terminal was being taken
     } catch (const cemenu::TerminalError& error) {
-        std::fprintf(stderr, "%s\n", error.what());
+        std::fprintf(stderr, "%s\n", cemenu::visible(error.what()).c_str());
         return 1;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "cemenu: %s\n", error.what());
+        std::fprintf(stderr, "cemenu: %s\n", cemenu::visible(error.what()).c_str());
         return 1;
     }
 }

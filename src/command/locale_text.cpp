@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cwchar>
+#include <cwctype>
 
 #include "model/cp437.h"
 #include "model/text.h"
@@ -168,20 +169,15 @@ char arrow_stand_in(char32_t c) {
     }
 }
 
-// `stand_in` made exactly `cells` wide: kept when it is, its letters cut to
-// the width when it is a letter's ("ss", "OE"), else '?' for each cell.
-std::string fitted(std::string stand_in, int cells) {
-    const auto width = static_cast<std::size_t>(cells);
-    stand_in.erase(0, stand_in.find_first_not_of(' '));
-    stand_in.erase(stand_in.find_last_not_of(' ') + 1);
-    if (stand_in.size() == width) return stand_in;
-    const bool letters =
-        !stand_in.empty() && std::all_of(stand_in.begin(), stand_in.end(), [](char b) {
-            const auto byte = static_cast<unsigned char>(b);
-            return byte >= 0x80 || std::isalpha(byte) != 0;
-        });
-    if (letters && stand_in.size() > width) return stand_in.substr(0, width);
-    return std::string(width, '?');
+// A letter with a diacritic is its base letter: the C library's
+// transliteration makes it one ASCII letter ("é" is "e"). Anything else is
+// '?', one for each cell the character takes: "£" is not "G" (for "GBP"),
+// nor "ß" "s".
+std::string stand_in_for(const std::string& transliteration, bool letter, int cells) {
+    const bool base_letter = letter && cells == 1 && transliteration.size() == 1 &&
+                             std::isalpha(static_cast<unsigned char>(transliteration[0])) != 0;
+    if (base_letter) return transliteration;
+    return std::string(static_cast<std::size_t>(cells), '?');
 }
 
 }  // namespace
@@ -193,18 +189,22 @@ std::string LocaleEncoder::converted(std::string_view character) {
     if (const char box = box_stand_in(c); box != 0) return std::string(1, box);
     if (const char arrow = arrow_stand_in(c); arrow != 0) return std::string(1, arrow);
     int cells = 1;
-    const std::string stand_in = transliterated(character, cells);
-    return fitted(stand_in, cells);
+    bool letter = false;
+    const std::string transliteration = transliterated(character, cells, letter);
+    return stand_in_for(transliteration, letter, cells);
 }
 
 // What the C library's transliteration makes of `character` ("" for
-// nothing), and how many cells the character itself takes.
-std::string LocaleEncoder::transliterated(std::string_view character, int& cells) {
+// nothing), how many cells the character itself takes and whether it is a
+// letter.
+std::string LocaleEncoder::transliterated(std::string_view character, int& cells, bool& letter) {
     // Both follow the LC_CTYPE in force: C.UTF-8's, which knows every
     // character's width and has language-neutral transliterations.
     const locale_t before = translit_locale_ != nullptr ? uselocale(translit_locale_) : nullptr;
-    const int width = wcwidth(static_cast<wchar_t>(code_point(character)));
+    const auto wide = static_cast<wchar_t>(code_point(character));
+    const int width = wcwidth(wide);
     cells = width < 0 ? 1 : width;
+    letter = iswalpha(static_cast<wint_t>(wide)) != 0;
     std::string out;
     const bool done = transliterating_ != kNone && convert_one(transliterating_, character, out);
     if (before != nullptr) uselocale(before);

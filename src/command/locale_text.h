@@ -45,9 +45,9 @@ private:
 // ASCII as it is (as every set viewer_charset names does). What the set
 // cannot show becomes a stand-in as wide as the character was, so that a
 // document's columns still line up: box and rule glyphs as above, arrows
-// as < > ^ v, letters with accents as the letter (the C library's
-// transliteration, cut to the width: "ß" is "s"), anything else one '?' a
-// cell; a character of no width (a combining accent) is left out.
+// as < > ^ v, a letter with a diacritic as its base letter ("é" is "e"),
+// anything else one '?' a cell ("£", "¥", "ß", "“"); a character of no
+// width (a combining accent) is left out.
 class LocaleEncoder {
 public:
     explicit LocaleEncoder(const std::string& charset);
@@ -71,7 +71,7 @@ private:
     };
     void append_converted(std::string_view character, std::string& out);
     std::string converted(std::string_view character);
-    std::string transliterated(std::string_view character, int& cells);
+    std::string transliterated(std::string_view character, int& cells, bool& letter);
 
     bool passthrough_ = false;
     std::array<Slot, 4096> cache_{};  // bounded, whatever the document holds

@@ -63,7 +63,9 @@ public:
 
 protected:
     std::string run_command(std::string_view command_line) override;
-    void end_program() override { flush(); }
+    // The quit: nothing is painted that the terminal would throw away
+    // (see restore).
+    void end_program() override { quitting_ = true; }
 
 private:
     void flush();
@@ -101,6 +103,7 @@ private:
     AnswersDue answers_;
     bool first_frame_sent_ = false;
     bool hung_up_ = false;
+    bool quitting_ = false;
 };
 
 }  // namespace cemenu

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "harness/scratch_folder.h"
+#include "harness/unprivileged.h"
 
 namespace cemenu {
 namespace {
@@ -103,13 +104,15 @@ TEST(OpenDocument, LooksInEachFolderAndSaysWhatItFound) {
     }
 }
 
+// Root opens every file: the open is made as an unprivileged user.
 TEST(OpenDocument, AFileThatCannotBeOpenedSaysWhy) {
-    if (geteuid() == 0) GTEST_SKIP() << "root opens every file";
     ScratchFolder here{"cemenu-test"};
+    chmod(here.path().c_str(), 0755);
     here.write("TESTS.DOC", "secret");
     chmod(here.at("TESTS.DOC").c_str(), 0);
-    EXPECT_EQ(open_document({here.path()}, "TESTS.DOC").error(),
-              "Cannot open TESTS.DOC in " + here.path() + ": Permission denied");
+    EXPECT_EQ(
+        harness::as_unprivileged([&] { return open_document({here.path()}, "TESTS.DOC").error(); }),
+        "Cannot open TESTS.DOC in " + here.path() + ": Permission denied");
 }
 
 // The name is swapped between a document and a FIFO as fast as can be,

@@ -83,9 +83,9 @@ TEST_F(InterpreterTest, ControlBytesAndCtrlZForThePrinterAndTheViewer) {
         {"section sign, pilcrow and bullet in ASCII text",
          "IRC \x15"
          "179, \x14 2 \x07 ok\r\n",
-         "IRC §179, ¶ 2 • ok\n", "IRC ?179, ? 2 o ok\n"},
+         "IRC §179, ¶ 2 • ok\n", "IRC ?179, ? 2 ? ok\n"},
         {"escape codes", "\x1b]0;owned\x07\x1b[2J\x1b[31mred\r\n", "←]0;owned•←[2J←[31mred\n",
-         "<]0;ownedo<[2J<[31mred\n"},
+         "<]0;owned?<[2J<[31mred\n"},
         {"left-over disk after the Ctrl-Z", "end\r\n\x1a\x1a\x1a\x1a\x1aGARBAGE AFTER EOF", "end\n",
          "end\n"},
         {"a Ctrl-Z inside ends it too", "one\r\n\x1atwo\r\n", "one\n", "one\n"},

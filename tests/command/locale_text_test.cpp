@@ -51,17 +51,18 @@ TEST(LocaleEncoder, WhatTheSetCannotShowBecomesAStandIn) {
         std::string text;
         std::string bytes;
     };
-    const std::string sample = "╔═╗ café Ärger ½ ß IRC §179 ░ ←[2J “q” 😀";
+    const std::string sample = "╔═╗ café Ärger ½ ß IRC §179 ░ ←[2J “q” 😀 £ 5 ¥ ñ ł";
     const Case cases[] = {
         {"UTF-8", sample, sample},
-        {"ASCII", sample, "+=+ cafe Arger ? s IRC ?179 ? <[2J \"q\" ??"},
+        // Only a letter with a diacritic is a letter: "£ 5" is not "G 5".
+        {"ASCII", sample, "+=+ cafe Arger ? ? IRC ?179 ? <[2J ?q? ?? ? 5 ? n l"},
         {"ISO-8859-1", sample,
          "+=+ caf\xe9 \xc4rger \xbd \xdf IRC \xa7"
-         "179 ? <[2J \"q\" ??"},
+         "179 ? <[2J ?q? ?? \xa3 5 \xa5 \xf1 l"},
         // One cell for one cell, so that a document's boxes line up: a
         // stand-in takes the width of what it stands for.
         {"ASCII", "│ Wert ½ │", "| Wert ? |"},
-        {"ASCII", "│ Œuvre → 日本 │", "| Ouvre > ???? |"},
+        {"ASCII", "│ Œuvre → 日本 │", "| ?uvre > ???? |"},
         {"ASCII", "e\u0301t\u00e9", "ete"},        // a combining accent takes no cell
         {"KOI8-R", "╔═╗ ║", "\xa5\xa0\xa8 \xa1"},  // KOI8-R has box glyphs of its own
         {"ASCII", "line\n\tTAB\f", "line\n\tTAB\f"},

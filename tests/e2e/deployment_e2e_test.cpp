@@ -7,6 +7,7 @@
 
 #include "e2e.h"
 #include "harness/shell_command.h"
+#include "harness/unprivileged.h"
 
 namespace cemenu::e2e {
 namespace {
@@ -69,8 +70,12 @@ protected:
         const auto answer = [](const std::string& said) {
             return said == "hang" ? std::string("exec /bin/sleep 60") : "echo '" + said + "'";
         };
-        script("lpstat", "case \"$1\" in\n-d) " + answer(default_answer) + " ;;\n-r) " +
-                             answer(scheduler_answer) + " ;;\nesac\n");
+        script("lpstat",
+               "case \"$1\" in\n-d) " + answer(default_answer) + " ;;\n-r) " +
+                   answer(scheduler_answer) +
+                   " ;;\n-p) echo 'printer lab is idle.'; echo 'printer desk is idle.' ;;\n"
+                   "-a) echo 'lab accepting requests'; echo 'desk accepting requests' ;;\n"
+                   "esac\n");
     }
     std::string path() const { return bin_.path() + ":/usr/bin:/bin"; }
     std::string only_bin() const { return bin_.path(); }
@@ -90,12 +95,12 @@ TEST_F(CheckTest, AWholeCourseIsReadyWithoutAPrinter) {
              "ok: TESTS.DOC found, code page 437: " + c + "/TESTS.DOC",
              "ok: viewer less is " + bin_.at("less"),
              "ok: printer command lp is " + bin_.at("lp"),
-             std::string("warning: no default printer (lpstat -d: \"no system default "
-                         "destination\")"),
              std::string("warning: scheduler not running (lpstat -r: \"scheduler is not "
-                         "running\")"),
+                         "running\"): entry J cannot print; start it (systemctl start cups), or "
+                         "name the print server in CUPS_SERVER"),
              std::string("ok: terminal TERM=xterm is known to terminfo"),
-             std::string("result: ready (0 errors, 2 warnings)"),
+             std::string("ok: locale C.UTF-8 from LANG=C.UTF-8, character set UTF-8"),
+             std::string("result: ready (0 errors, 1 warning)"),
          }) {
         EXPECT_TRUE(has_line(check.out, line)) << line << "\n---\n" << check.out;
     }
@@ -122,14 +127,17 @@ TEST_F(CheckTest, EachDocumentThatCannotBeShownIsAnError) {
     EXPECT_EQ(check.status, 1) << check.out;
     for (const std::string& line : {
              "ok: NEWFED.DOC found, UTF-8: " + c + "/NEWFED.DOC",
-             "error: SCHED_C.DOC missing in " + c,
-             "error: 4562.DOC not a regular file: " + c + "/4562.DOC",
+             "error: SCHED_C.DOC missing in " + c + ": its entry shows a notice instead",
+             "error: 4562.DOC not a regular file: " + c +
+                 "/4562.DOC: put the document there in its place",
              "error: viewer less not found on PATH=" + only_bin() +
-                 " (entries A to I cannot show a document)",
-             std::string("ok: default printer lab (lpstat -d: \"system default destination: "
-                         "lab\")"),
+                 " (entries A to I cannot show a document): apt-get install less",
+             std::string("ok: system default printer lab (lpstat -d: \"system default "
+                         "destination: lab\")"),
              std::string("ok: scheduler running (lpstat -r: \"scheduler is running\")"),
              std::string("note: LPDEST=desk: lp prints there"),
+             std::string("ok: printer desk (LPDEST) takes jobs and prints them (lpstat -p: "
+                         "\"printer desk is idle.\")"),
              std::string("result: not ready (3 errors, 0 warnings)"),
          }) {
         EXPECT_TRUE(has_line(check.out, line)) << line << "\n---\n" << check.out;
@@ -147,19 +155,30 @@ TEST_F(CheckTest, AnUnknownTermIsAWarningThatSaysWhatIsUsedInstead) {
     EXPECT_TRUE(has_line(check.out,
                          "warning: terminal TERM=foot-extra-nonexistent is not in the terminfo "
                          "database: cemenu draws as for a plain ANSI terminal and shows "
-                         "documents with TERM=xterm"))
+                         "documents with TERM=xterm; install the entry (apt-get install "
+                         "ncurses-term), or force a known type for this student only (env "
+                         "TERM=xterm-256color cemenu)"))
         << check.out;
 }
 
+// Root reads every file: the check runs as an unprivileged user, with a
+// copy of cemenu that user may run wherever the build is.
 TEST_F(CheckTest, AnUnreadableDocumentIsAnError) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     programs("no system default destination", "scheduler is not running");
+    const std::string cemenu = bin_.at("cemenu");
+    std::filesystem::copy_file(CEMENU_BINARY, cemenu);
+    for (const std::string& folder : {course_.path(), bin_.path()}) chmod(folder.c_str(), 0755);
     chmod((course_.path() + "/TESTS.DOC").c_str(), 0);
-    const Check check = check_in(course_.path(), path());
-    EXPECT_EQ(check.status, 1) << check.out;
-    EXPECT_TRUE(has_line(check.out, "error: TESTS.DOC unreadable (Permission denied): " +
-                                        course_.path() + "/TESTS.DOC"))
-        << check.out;
+    const std::string out = harness::as_unprivileged([&] {
+        const harness::ShellRun run =
+            harness::run_shell("cd '" + course_.path() + "' && env -i PATH='" + path() +
+                               "' TERM=xterm LANG=C.UTF-8 " + cemenu + " --check </dev/null 2>&1");
+        return run.output + "status " + std::to_string(run.status) + "\n";
+    });
+    EXPECT_TRUE(has_line(out, "status 1")) << out;
+    EXPECT_TRUE(has_line(out, "error: TESTS.DOC unreadable (Permission denied): " + course_.path() +
+                                  "/TESTS.DOC: every student must be able to read it (chmod a+r)"))
+        << out;
 }
 
 // A scheduler that does not answer costs a bounded wait, and is a warning.
@@ -167,12 +186,61 @@ TEST_F(CheckTest, AnLpstatThatNeverAnswersIsCutShort) {
     programs("hang", "hang");
     const Check check = check_in(course_.path(), only_bin());
     EXPECT_EQ(check.status, 0) << check.out;
-    EXPECT_TRUE(
-        has_line(check.out, "warning: no default printer (lpstat -d: no answer within 5 s)"))
+    // The scheduler is asked first, and nothing more once it has not answered.
+    EXPECT_TRUE(has_line(check.out,
+                         "warning: the scheduler could not be asked (lpstat -r: no answer within "
+                         "5 s): whether entry J can print is not known; see systemctl status cups"))
         << check.out;
-    EXPECT_TRUE(
-        has_line(check.out, "warning: scheduler not running (lpstat -r: no answer within 5 s)"))
-        << check.out;
+    EXPECT_EQ(check.out.find("lpstat -d"), std::string::npos) << check.out;
+}
+
+}  // namespace
+}  // namespace cemenu::e2e
+
+namespace cemenu::e2e {
+namespace {
+
+// The publisher's check of a folder before it is installed: each document
+// and what a student's viewer will make of it; nothing is changed.
+TEST(CheckFolder, APublishersFolderIsCheckedDocumentByDocument) {
+    CourseFolder course;
+    const std::string& c = course.path();
+    std::filesystem::remove(c + "/SCHED_D.DOC");
+    std::string newfed;
+    for (int i = 0; i < 300; ++i) newfed += "§ 179 ½ deduction\r\n";
+    newfed += "Caf\xe9 " + std::string(90, '-') +
+              "\r\n\x0c"
+              "Fees \xc2\xa3 5\r\n";
+    std::ofstream(c + "/NEWFED.DOC", std::ios::binary) << newfed;
+    const harness::ShellRun run =
+        harness::run_shell(std::string("env -i PATH=/usr/bin:/bin LANG=C.UTF-8 ") + CEMENU_BINARY +
+                           " --check '" + c + "' </dev/null 2>&1");
+    EXPECT_EQ(run.status, 1) << run.output;
+    for (const std::string& line : {
+             "note: checking " + c + " as a course folder, before it is installed",
+             "ok: NEWFED.DOC found: " + c + "/NEWFED.DOC",
+             std::string("warning: NEWFED.DOC is UTF-8 up to line 301, column 4, where byte 0xE9 "
+                         "is not UTF-8: it will be read as code page 437 from line 1, so every "
+                         "character beyond ASCII shows wrong; write that character in UTF-8"),
+             std::string(
+                 "warning: NEWFED.DOC has 1 line wider than 80 columns (line 301; the widest "
+                 "95 columns): the viewer wraps each onto the next row; shorten them"),
+             std::string("note: NEWFED.DOC has 1 page break (form feeds; line 302): the viewer "
+                         "shows each as a rule of its own, the printer starts a new page"),
+             "error: SCHED_D.DOC missing in " + c + ": its entry would show a notice instead",
+             "ok: TESTS.DOC found, code page 437 (DOS text): " + c + "/TESTS.DOC",
+             std::string("result: not ready (1 error, 2 warnings)"),
+         }) {
+        EXPECT_TRUE(has_line(run.output, line)) << line << "\n---\n" << run.output;
+    }
+    EXPECT_EQ(course.read("NEWFED.DOC"), newfed);
+    const harness::ShellRun none = harness::run_shell(
+        std::string(CEMENU_BINARY) + " --check /nonexistent/course </dev/null 2>&1");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_TRUE(has_line(none.output,
+                         "error: /nonexistent/course: No such file or directory: give the folder "
+                         "that holds the nine documents"))
+        << none.output;
 }
 
 }  // namespace

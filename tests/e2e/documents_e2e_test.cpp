@@ -36,7 +36,7 @@ const std::vector<std::string> kUtf8Rows = {
     "╔══╗", "║ café ║", "╚══╝", "IRC §179", "←]0;PWNED•←]52;c;SGVsbG8=•←[2J←[31mRED", "last line",
 };
 const std::vector<std::string> kAsciiRows = {
-    "+==+", "| cafe |", "+==+", "IRC ?179", "<]0;PWNEDo<]52;c;SGVsbG8=o<[2J<[31mRED", "last line",
+    "+==+", "| cafe |", "+==+", "IRC ?179", "<]0;PWNED?<]52;c;SGVsbG8=?<[2J<[31mRED", "last line",
 };
 
 std::string trimmed(std::string text) {

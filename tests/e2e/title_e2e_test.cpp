@@ -40,11 +40,11 @@ TEST(TitleOnATerminal, ShowsTheLayeredBorderInBrightWhiteOnBlue) {
         {24, 52, 15, 0},
         {24, 28, 15, kBlue},
         {24, 53, 15, kBlue},
-        // Never written: the terminal's own colours.
-        {1, 1, -1, -1},
-        {10, 30, -1, -1},
-        {25, 80, -1, -1},
-        {16, 40, -1, -1},
+        // Never written: the console's blank, grey on black.
+        {1, 1, 7, 0},
+        {10, 30, 7, 0},
+        {25, 80, 7, 0},
+        {16, 40, 7, 0},
     };
     for (const Expect& e : cells) {
         const pty::CellView c = t.cell(e.row, e.col);
@@ -121,7 +121,8 @@ Outcome run_with(const std::string& args) {
 TEST(CommandLine, HelpAndVersionAnswerAndAnythingElseIsRefused) {
     const Outcome help = run_with("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: cemenu [--help | --version | --check]\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("usage: cemenu [--help | --version | --check [FOLDER]]\n", 0), 0u)
+        << help.out;
     EXPECT_EQ(help.err, "");
     const Outcome version = run_with("--version");
     EXPECT_EQ(version.status, 0);
@@ -134,15 +135,41 @@ TEST(CommandLine, HelpAndVersionAnswerAndAnythingElseIsRefused) {
     for (const Case& c :
          {Case{"-x", "unknown option \"-x\""}, Case{"course", "unexpected argument \"course\""},
           Case{"--help extra", "unexpected argument \"extra\""},
-          Case{"--check --version", "unknown option \"--version\""},
+          Case{"--check --version",
+               "one option at a time: \"--check\" and \"--version\" were given"},
+          Case{"--help --check", "one option at a time: \"--help\" and \"--check\" were given"},
+          Case{"--check /srv/course extra", "unexpected argument \"extra\""},
+          // A window title in the refused word stays on the line.
+          Case{"\"$(printf 'x\\033]0;owned\\007')\"", "unexpected argument \"x^[]0;owned^G\""},
           Case{"--", "unknown option \"--\""}}) {
         const Outcome refused = run_with(c.args);
         EXPECT_EQ(refused.status, 2) << c.args;
         EXPECT_EQ(refused.out, "") << c.args;
         EXPECT_EQ(refused.err, std::string("cemenu: ") + c.said +
-                                   "\nusage: cemenu [--help | --version | --check]\n")
+                                   "\nusage: cemenu [--help | --version | --check [FOLDER]]\n")
             << c.args;
     }
+}
+
+// Output that cannot be written is an error, as with the GNU tools: a full
+// disk, a closed standard output.
+TEST(CommandLine, AnAnswerThatCannotBeWrittenIsAnError) {
+    struct Case {
+        const char* args;
+        const char* said;
+    };
+    for (const Case& c : {Case{"--help >/dev/full", "No space left on device"},
+                          Case{"--version >/dev/full", "No space left on device"},
+                          Case{"--check >/dev/full", "No space left on device"},
+                          Case{"--check /nonexistent >/dev/full", "No space left on device"},
+                          Case{"--version >&-", "Bad file descriptor"}}) {
+        const Outcome run = run_with(c.args);
+        EXPECT_EQ(run.status, 1) << c.args;
+        EXPECT_EQ(run.err, std::string("cemenu: write error: ") + c.said + "\n") << c.args;
+    }
+    // A refused command line writes nothing there, and stays a usage error.
+    const Outcome refused = run_with("-x >/dev/full");
+    EXPECT_EQ(refused.status, 2);
 }
 
 }  // namespace
