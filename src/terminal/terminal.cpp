@@ -136,7 +136,7 @@ const WindowPicture& Terminal::current_picture() {
     const bool same_window = picture_ && !window_too_small() && picture_->rows == rows_ &&
                              picture_->cols == cols_ && pictured_colours_ == colours;
     if (same_window) {
-        changed_rows_ = rows_that_differ(pictured_screen_, screen_);
+        changed_rows_ = rows_that_differ(pictured_screen_, screen_, screen_.rows_written());
         update_picture(*picture_, screen_, *changed_rows_, colours);
     } else {
         picture_ = picture_of(screen_, rows_, cols_, colours);
@@ -144,6 +144,7 @@ const WindowPicture& Terminal::current_picture() {
         changed_rows_.reset();
     }
     pictured_screen_ = screen_;
+    screen_.forget_rows_written();
     return *picture_;
 }
 
