@@ -158,6 +158,8 @@ int main(int argc, char** argv) {
             }
             return exit.status;
         }
+    } catch (const cemenu::ProgramExit& exit) {
+        return exit.status;  // a signal or a hang-up while the terminal was being taken
     } catch (const cemenu::TerminalError& error) {
         std::fprintf(stderr, "%s\n", cemenu::visible(error.what()).c_str());
         return 1;
