@@ -156,6 +156,12 @@ int main(int argc, char** argv) {
             if (!terminal.notice().empty()) {
                 std::fprintf(stderr, "%s\n", cemenu::visible(terminal.notice()).c_str());
             }
+            // Nobody used the session for TMOUT's seconds: it ended as on a
+            // hang-up. (The session log, once there is one, says so too.)
+            if (const std::string idle = terminal.idle_end(); !idle.empty()) {
+                std::fprintf(stderr, "%s\n", idle.c_str());
+                return cemenu::kIdleExitStatus;
+            }
             return exit.status;
         }
     } catch (const cemenu::ProgramExit& exit) {

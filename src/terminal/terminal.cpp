@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "model/text.h"
+#include "posix/idle_watch.h"
 #include "posix/job_control.h"
 #include "posix/signals.h"
 #include "terminal/hand_over.h"
@@ -67,6 +68,7 @@ Terminal::Terminal(CommandInterpreter interpreter, UsesTerminal uses_terminal)
                             std::strerror(errno));
     }
     ask_terminal();
+    idle_watch::start(parse_idle_timeout(std::getenv("TMOUT")), STDIN_FILENO);
 }
 
 // Started or continued in the background (`cemenu &`, `bg`), cemenu stops
@@ -254,6 +256,7 @@ std::string Terminal::POLLKEY() {
         if (!input_.read_into(reader_)) hang_up();
         key = reader_.take(KeyReader::Clock::now());
     }
+    if (key) idle_watch::note_key();
     hear_answers();
     // While the window is too small for the screen, keys are not acted on.
     if (window_too_small()) {
@@ -285,6 +288,12 @@ void Terminal::SOUNDBEEP() {
 std::string Terminal::DATETEXT() {
     return clock_text("%m/%d/%Y");
 }
+std::string Terminal::idle_end() const {
+    if (!idle_watch::ended()) return {};
+    return "cemenu: no key for " + std::to_string(idle_watch::timeout().count()) +
+           " s (TMOUT): the session ended";
+}
+
 std::string Terminal::TIMETEXT() {
     return clock_text("%H:%M:%S");
 }
@@ -302,6 +311,7 @@ std::string Terminal::run_command(std::string_view command_line) {
         failure = interpreter_(line);
     } else {
         HandOver lent(modes_);
+        const idle_watch::KeysLent keys_lent;
         failure = interpreter_(line);
     }
     // What was typed for the other program is not for the menu; the window
