@@ -154,6 +154,7 @@ std::string interpret(const std::string& command_line, const InterpreterSettings
             viewer_environment(settings.environment, charset.less_name, settings.viewer_term);
         feed.charset = charset.name;
         feed.longest_line = kViewerLongestLine;
+        feed.page_rules = true;
         Job job{"show", "less", viewer_arguments(name), false, &environment, std::move(feed)};
         return outcome_words(run_job(job, settings), job.verb, name, job.program);
     }

@@ -76,9 +76,15 @@ TEST_F(InterpreterTest, ControlBytesAndCtrlZForThePrinterAndTheViewer) {
     struct Case {
         const char* what;
         std::string bytes;
-        std::string printed;          // UTF-8
-        std::string viewed_in_ascii;  // the C locale
+        std::string printed;           // UTF-8
+        std::string viewed_in_ascii;   // the C locale
+        std::string viewed = printed;  // UTF-8: as printed but for page breaks
     };
+    const std::string rule = [] {
+        std::string line;
+        for (int i = 0; i < 79; ++i) line += "─";
+        return line;
+    }();
     const Case cases[] = {
         {"section sign, pilcrow and bullet in ASCII text",
          "IRC \x15"
@@ -89,8 +95,14 @@ TEST_F(InterpreterTest, ControlBytesAndCtrlZForThePrinterAndTheViewer) {
         {"left-over disk after the Ctrl-Z", "end\r\n\x1a\x1a\x1a\x1a\x1aGARBAGE AFTER EOF", "end\n",
          "end\n"},
         {"a Ctrl-Z inside ends it too", "one\r\n\x1atwo\r\n", "one\n", "one\n"},
+        // The printer gets the page break; the viewer a rule on a line of
+        // its own, never "^L".
         {"box, accents and form feed", "\xc9\xcd\xbb caf\x82\f\r\n\xc8\xcd\xbc", "╔═╗ café\f\n╚═╝",
-         "+=+ cafe\f\n+=+"},
+         "+=+ cafe\n" + std::string(79, '-') + "\n+=+", "╔═╗ café\n" + rule + "\n╚═╝"},
+        {"a form feed alone on its line, then one before a title", "end\r\n\f\r\n\fTITLE\r\n",
+         "end\n\f\n\fTITLE\n",
+         "end\n" + std::string(79, '-') + "\n" + std::string(79, '-') + "\nTITLE\n",
+         "end\n" + rule + "\n" + rule + "\nTITLE\n"},
         {"UTF-8 with a control byte",
          "caf\xc3\xa9 \x15"
          "1\r\n",
@@ -101,7 +113,7 @@ TEST_F(InterpreterTest, ControlBytesAndCtrlZForThePrinterAndTheViewer) {
         EXPECT_EQ(run("TYPE TESTS.DOC >PRN"), "") << k.what;
         EXPECT_EQ(input(), k.printed) << k.what;
         EXPECT_EQ(run("BROWSE TESTS.DOC"), "") << k.what;
-        EXPECT_EQ(input(), k.printed) << k.what << " (UTF-8 locale)";
+        EXPECT_EQ(input(), k.viewed) << k.what << " (UTF-8 locale)";
         InterpreterSettings ascii = settings_;
         ascii.codeset = "ANSI_X3.4-1968";
         EXPECT_EQ(run("BROWSE TESTS.DOC", ascii), "") << k.what;
