@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 #include "model/text.h"
 #include "posix/job_control.h"
@@ -116,6 +117,7 @@ void Terminal::flush() {
     frame += writer_.frame(picture, pending_beeps_, changed_rows_ ? &*changed_rows_ : nullptr);
     pending_beeps_ = 0;
     if (!frame.empty()) send(frame);
+    if (first_frame_out_) std::exchange(first_frame_out_, nullptr)();
 }
 
 // The picture for the screen as it is, from the last one where the window

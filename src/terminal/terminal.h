@@ -58,6 +58,13 @@ public:
     // for a plain ANSI terminal.
     bool known_to_terminfo() const { return type_.known_to_terminfo(); }
 
+    // What the terminal has shown so far, and what cemenu trusts it with.
+    const FarEnd& far_end() const { return type_.far_end(); }
+    const Quirks& quirks() const { return type_.capabilities().quirks; }
+    // `told` runs once, as soon as the first frame is out (the terminal's
+    // answers, if any came in time, are in).
+    void when_first_frame_out(std::function<void()> told) { first_frame_out_ = std::move(told); }
+
 protected:
     std::string run_command(std::string_view command_line) override;
     void end_program() override { flush(); }
@@ -98,6 +105,7 @@ private:
     bool asked_ = false;                     // the question about the terminal went out
     bool answer_due_ = false;                // ...and its last answer has not come yet
     bool hung_up_ = false;
+    std::function<void()> first_frame_out_;
 };
 
 }  // namespace cemenu
