@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kEscapeDelayMs = 25;  // cemenu's: both know a lone Esc as soon
 
-enum Pair : short { kBlueBar = 1, kOnBlack = 2, kOnWhite = 3 };
+enum Pair : short { kBlueBar = 1, kOnBlack = 2, kOnWhite = 3, kConsole = 4 };
 
 const char* const kEntries[] = {
     "A   Tax Course Instructions",
@@ -46,6 +46,7 @@ void set_up_colours() {
     init_pair(kBlueBar, bright_white, COLOR_BLUE);
     init_pair(kOnBlack, bright_white, COLOR_BLACK);
     init_pair(kOnWhite, COLOR_BLACK, COLOR_WHITE);
+    init_pair(kConsole, COLOR_WHITE, COLOR_BLACK);
 }
 
 attr_t bright(Pair pair) {
@@ -71,6 +72,9 @@ void frame(int left, int right, int top, int bottom) {
 }
 
 void title() {
+    // What the title leaves unwritten is the console's blank, grey on black.
+    bkgdset(COLOR_PAIR(kConsole));
+    erase();
     attrset(bright(kBlueBar));
     static const int kBoxes[][4] = {{7, 73, 3, 24},  {8, 72, 3, 24},  {9, 71, 3, 24},
                                     {10, 70, 3, 24}, {11, 69, 3, 24}, {12, 68, 4, 23},

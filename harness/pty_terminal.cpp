@@ -11,9 +11,11 @@
 #include <vterm.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <tuple>
 
 #include "model/cp437.h"
 
@@ -56,7 +58,10 @@ PtyTerminal::PtyTerminal(const Options& options)
       cols_(options.cols),
       repeats_(options.ignores_repeat ? harness::RepeatFilter::Mode::ignored
                                       : harness::RepeatFilter::Mode::drawn),
-      answer_delay_ms_(options.answer_delay_ms) {
+      answer_delay_ms_(options.answer_delay_ms),
+      default_foreground_(options.default_foreground),
+      default_background_(options.default_background),
+      erase_keeps_only_background_(options.erase_keeps_only_background) {
     std::map<std::string, std::string> env = {
         {"PATH", "/usr/local/bin:/usr/bin:/bin"},
         {"HOME", "/tmp"},
@@ -111,7 +116,7 @@ PtyTerminal::PtyTerminal(const Options& options)
     vterm_output_set_callback(vt_, &Callbacks::output, this);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_set_callbacks(screen_, &kScreenCallbacks, this);
-    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_enable_altscreen(screen_, options.alternate_screen ? 1 : 0);
     vterm_screen_reset(screen_, 1);
 }
 
@@ -140,8 +145,54 @@ void PtyTerminal::send(const std::string& bytes) {
 
 void PtyTerminal::feed(const char* bytes, std::size_t n) {
     output_.append(bytes, n);
-    const std::string shown = repeats_.pass(std::string_view(bytes, n), true);
-    vterm_input_write(vt_, shown.data(), shown.size());
+    show(repeats_.pass(std::string_view(bytes, n), true));
+}
+
+namespace {
+
+// Where an erase (CSI n J, CSI n K, CSI n X) starts in `bytes` from `from`,
+// and its length; npos when there is none. The repeat filter hands on
+// whole sequences only.
+std::pair<std::size_t, std::size_t> next_erase(const std::string& bytes, std::size_t from) {
+    for (std::size_t at = bytes.find("\x1b[", from); at != std::string::npos;
+         at = bytes.find("\x1b[", at + 1)) {
+        std::size_t end = at + 2;
+        while (end < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[end]))) ++end;
+        if (end < bytes.size() && (bytes[end] == 'J' || bytes[end] == 'K' || bytes[end] == 'X'))
+            return {at, end + 1 - at};
+    }
+    return {std::string::npos, 0};
+}
+
+}  // namespace
+
+void PtyTerminal::show(const std::string& bytes) {
+    if (!erase_keeps_only_background_) {
+        vterm_input_write(vt_, bytes.data(), bytes.size());
+        return;
+    }
+    // Each erase in the default text colour, the pen's own put back after.
+    std::size_t done = 0;
+    for (auto [at, length] = next_erase(bytes, 0); at != std::string::npos;
+         std::tie(at, length) = next_erase(bytes, done)) {
+        vterm_input_write(vt_, bytes.data() + done, at - done);
+        VTermState* state = vterm_obtain_state(vt_);
+        VTermValue value;
+        vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value);
+        const VTermColor foreground = value.color;
+        std::string erase = "\x1b[39m" + bytes.substr(at, length);
+        if (!VTERM_COLOR_IS_DEFAULT_FG(&foreground) && VTERM_COLOR_IS_INDEXED(&foreground)) {
+            erase += "\x1b[38;5;" + std::to_string(foreground.indexed.idx) + "m";
+        }
+        vterm_input_write(vt_, erase.data(), erase.size());
+        done = at + length;
+    }
+    vterm_input_write(vt_, bytes.data() + done, bytes.size() - done);
+}
+
+int PtyTerminal::theme_colour(int index, bool foreground) const {
+    if (index != -1) return index;
+    return foreground ? default_foreground_ : default_background_;
 }
 
 void PtyTerminal::answer(const char* bytes, std::size_t n) {
@@ -219,8 +270,8 @@ CellView PtyTerminal::cell(int row, int col) const {
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i)
         cemenu::append_utf8(view.glyph, c.chars[i]);
     if (view.glyph.empty()) view.glyph.push_back(' ');
-    view.foreground = colour_index(c.fg, true);
-    view.background = colour_index(c.bg, false);
+    view.foreground = theme_colour(colour_index(c.fg, true), true);
+    view.background = theme_colour(colour_index(c.bg, false), false);
     view.bold = c.attrs.bold != 0;
     view.reverse = c.attrs.reverse != 0;
     return view;

@@ -30,6 +30,17 @@ struct Options {
     // How long the terminal takes to answer a question (a cursor position
     // request, device attributes); -1: it never answers.
     int answer_delay_ms = 0;
+    // The theme: what the terminal shows for its default colours, as
+    // palette indexes (-1: read as the default, whatever it shows). A light
+    // one is black on white (0, 15), as xterm's own.
+    int default_foreground = -1;
+    int default_background = -1;
+    // Erasing keeps the current background only, the text colour going
+    // back to the default (as alacritty); libvterm keeps both.
+    bool erase_keeps_only_background = false;
+    // A terminal without an alternate screen (GNU screen with altscreen
+    // off, emacs' terminal): smcup and rmcup change nothing.
+    bool alternate_screen = true;
 };
 
 struct CellView {
@@ -97,6 +108,8 @@ public:
 
 private:
     void feed(const char* bytes, std::size_t n);
+    void show(const std::string& bytes);
+    int theme_colour(int index, bool foreground) const;
     void answer(const char* bytes, std::size_t n);
     void send_due_answers();
 
@@ -115,6 +128,8 @@ private:
     struct termios initial_modes_ {};
     harness::RepeatFilter repeats_;
     int answer_delay_ms_;
+    int default_foreground_, default_background_;
+    bool erase_keeps_only_background_;
     std::vector<std::pair<Clock::time_point, std::string>> held_answers_;
     std::string answered_;
 

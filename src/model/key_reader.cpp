@@ -58,6 +58,68 @@ char keypad_character(char final) {
     }
 }
 
+// kitty's keyboard protocol, which a program may leave on: a key comes as
+// CSI code[:alternates] [; modifiers[:event]] [; text] u.
+struct KittyKey {
+    long code = -1;
+    int modifiers = 0;  // bits: 1 Shift, 2 Alt, 4 Ctrl, ...; the locks left out
+    int event = 1;      // 1 press, 2 repeat, 3 release
+};
+
+constexpr long kKittyKeypadEnter = 57414;
+constexpr int kKittyShift = 1;
+constexpr int kKittyLocks = 64 | 128;  // Caps Lock, Num Lock
+
+std::optional<KittyKey> kitty_key(std::string_view sequence) {
+    if (sequence.size() < 4 || sequence.back() != 'u' || sequence[2] < '0' || sequence[2] > '9')
+        return std::nullopt;
+    const std::string_view body = sequence.substr(2, sequence.size() - 3);
+    // Fields by ';', parts of a field by ':'.
+    long numbers[2][2] = {{-1, -1}, {-1, -1}};
+    int field = 0, part = 0;
+    for (const char c : body) {
+        if (c == ';') {
+            ++field;
+            part = 0;
+        } else if (c == ':') {
+            ++part;
+        } else if (c >= '0' && c <= '9') {
+            if (field < 2 && part < 2) {
+                long& n = numbers[field][part];
+                n = std::min(9999999L, (n < 0 ? 0 : n) * 10 + (c - '0'));
+            }
+        } else {
+            return std::nullopt;
+        }
+    }
+    KittyKey key;
+    key.code = numbers[0][0];
+    if (key.code < 0) return std::nullopt;
+    if (numbers[1][0] > 0) key.modifiers = static_cast<int>(numbers[1][0] - 1) & ~kKittyLocks;
+    if (numbers[1][1] > 0) key.event = static_cast<int>(numbers[1][1]);
+    return key;
+}
+
+// What a kitty key report is as a key text: a key with a character,
+// pressed alone or with Shift, is that character (Esc is Esc, the keypad's
+// Enter is Enter); any other stays the sequence, a key the menu has no use
+// for.
+std::string kitty_key_text(const KittyKey& key, std::string sequence, bool utf8) {
+    if ((key.modifiers & ~kKittyShift) != 0) return sequence;
+    long code = key.code;
+    if (code == kKittyKeypadEnter) code = '\r';
+    const bool control = code == '\r' || code == '\t' || code == kEsc || code == 0x7F;
+    const bool character = code >= 0x20 && code < 0x110000 && !(code >= 0xD800 && code <= 0xDFFF) &&
+                           !(code >= 0xE000 && code <= 0xF8FF);  // kitty's own keys
+    if (!control && !character) return sequence;
+    if (!control && (key.modifiers & kKittyShift) != 0 && code >= 'a' && code <= 'z') code -= 32;
+    if (code < 0x80) return std::string(1, static_cast<char>(code));
+    if (!utf8) return sequence;
+    std::string text;
+    append_utf8(text, static_cast<char32_t>(code));
+    return text;
+}
+
 }  // namespace
 
 void KeyReader::feed(std::string_view bytes, Clock::time_point arrived) {
@@ -225,6 +287,8 @@ std::optional<std::string> KeyReader::take(Clock::time_point now) {
     if (key.size() == 3 && key[0] == kEsc && key[1] == 'O') {
         if (char c = keypad_character(key[2])) return std::string(1, c);
     }
+    if (const std::optional<KittyKey> kitty = kitty_key(key))
+        return kitty_key_text(*kitty, std::move(key), utf8_);
     return key;
 }
 
@@ -277,6 +341,10 @@ KeyReader::Piece KeyReader::kind_of_sequence(std::string_view sequence) const {
     const char final = sequence.back();
     if (first >= 0x3C && first <= 0x3F) {
         return final == 'c' && (first == '?' || first == '>') ? Piece::answer : Piece::other;
+    }
+    // A key let go, in kitty's protocol, is no key.
+    if (const std::optional<KittyKey> kitty = kitty_key(sequence); kitty && kitty->event == 3) {
+        return Piece::other;
     }
     if (final == 'R' && first >= '0' && first <= '9') {
         const bool row_one = first == '1' && (sequence.size() == 4 || sequence[3] == ';');

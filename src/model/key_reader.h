@@ -9,7 +9,10 @@
 //     (at least two bytes, starting with ESC), so that it never equals a
 //     letter, Enter or Esc.
 // The keypad's keys in application mode (ESC O M, ESC O p ...) are given
-// as the characters printed on them, so the keypad Enter is Enter.
+// as the characters printed on them, so the keypad Enter is Enter. A key
+// sent in kitty's keyboard protocol (CSI code ... u), which a program may
+// leave on, is the character of its code when pressed alone or with Shift
+// (Esc as CSI 27 u is Esc); a key let go is no key.
 //
 // What the terminal sends that no key sends is never a key: its answers
 // to cemenu's questions (kept for `take_answer`), and any other string

@@ -21,6 +21,8 @@ struct Quirks {
     bool reset_charset = false;           // ESC ( B after another program: sgr0 leaves G0 alone
     bool sgr0_ends_line_drawing = false;  // sgr0 holds rmacs
     bool title_stack = false;             // the terminal keeps a stack of window titles
+    bool screen_given_back = false;       // leaving the alternate screen shows the user's again
+    bool report_modes = false;            // mouse, focus, paste and kitty's keys can be turned off
     bool ask_terminal = false;            // an answer at start could change one of the above
 };
 

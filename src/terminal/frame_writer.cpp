@@ -127,12 +127,39 @@ void FrameWriter::paint(const WindowPicture& target, bool from_clear, const Bloc
         if (from_clear || may_differ(rows, row - target.top)) paint_row(target, row);
     }
     if (target.cursor_visible) {
+        write_cursor_cell(target);
         move_to(target.cursor_row, target.cursor_col);
         if (s_.cursor_visible != true) {
             out_ += caps_.cnorm;
             s_.cursor_visible = true;
         }
     }
+}
+
+// Some terminals (alacritty) draw the cursor in the text colour of the
+// cell under it, and an erased cell keeps only the background there: the
+// cursor would be the theme's grey on the menu's grey. A written blank
+// carries its own text colour.
+void FrameWriter::write_cursor_cell(const WindowPicture& target) {
+    const int row = target.cursor_row;
+    const int col = target.cursor_col;
+    if (!target.in_block(row, col) || !s_.shown->in_block(row, col)) return;
+    const auto at =
+        static_cast<std::size_t>(row - target.top) * static_cast<std::size_t>(target.block_cols) +
+        static_cast<std::size_t>(col - target.left);
+    if (at < s_.erased.size() && s_.erased[at]) put_run(target.at(row, col), row, col, 1);
+}
+
+void FrameWriter::note_erased(int row, int from_col, int to_col, bool erased) {
+    const WindowPicture& shown = *s_.shown;
+    if (s_.erased.size() != shown.cells.size()) s_.erased.assign(shown.cells.size(), false);
+    const int first = std::max(from_col, shown.left);
+    const int end = std::min(to_col, shown.block_end_col());
+    if (row < shown.top || row >= shown.top + shown.block_rows || first >= end) return;
+    const auto start =
+        static_cast<std::size_t>(row - shown.top) * static_cast<std::size_t>(shown.block_cols);
+    for (int c = first; c < end; ++c)
+        s_.erased[start + static_cast<std::size_t>(c - shown.left)] = erased;
 }
 
 // Clears the window in the look most of its blank cells have, where
@@ -145,6 +172,7 @@ void FrameWriter::start_clean(const WindowPicture& target) {
         // outside it is left as it is.
         for (ShownCell& cell : shown.cells) cell.glyph = U'\uFFFF';
         s_.shown = std::move(shown);
+        s_.erased.assign(s_.shown->cells.size(), false);
         return;
     }
     Look clear_look;
@@ -173,6 +201,7 @@ void FrameWriter::start_clean(const WindowPicture& target) {
     out_ += caps_.clear_all;
     for (ShownCell& cell : shown.cells) cell.look = clear_look;
     s_.shown = std::move(shown);
+    s_.erased.assign(s_.shown->cells.size(), true);
     s_.cursor = Cursor{0, 0, false};
 }
 
@@ -223,6 +252,7 @@ bool FrameWriter::erase_rest_of_row(const WindowPicture& target, int row, int co
     set_look(first.look);
     out_ += caps_.el;
     for (int c = col; c < end; ++c) s_.shown->at(row, c) = first;
+    note_erased(row, col, end, true);
     return true;
 }
 
@@ -268,6 +298,7 @@ void FrameWriter::put_run(const ShownCell& cell, int row, int col, int count) {
     }
     for (; left > 0; --left) out_ += glyph.bytes;
     for (int c = col; c < col + count; ++c) s_.shown->at(row, c) = cell;
+    note_erased(row, col, col + count, false);
 
     const int end = col + count;
     if (end < s_.shown->cols) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "terminal/capabilities.h"
 #include "terminal/window_picture.h"
@@ -65,6 +66,8 @@ private:
     void set_look(const Look& look);
     void set_charset(bool line_drawing);
     bool erasable(const Look& look) const;
+    void write_cursor_cell(const WindowPicture& target);
+    void note_erased(int row, int from_col, int to_col, bool erased);
     Encoded encode(char32_t glyph) const;
 
     const Capabilities& caps_;
@@ -75,6 +78,9 @@ private:
     struct State {
         std::string out;
         std::optional<WindowPicture> shown;  // what it shows, once known
+        // Which of the block's cells show a blank that erasing made rather
+        // than a written glyph (row by row, as shown's cells).
+        std::vector<bool> erased;
         Cursor cursor;
         std::optional<Look> look;
         Charset charset = Charset::kUnknown;

@@ -38,6 +38,16 @@ WindowPicture notice(int rows, int cols) {
     return picture;
 }
 
+// A cell the program never wrote holds what the console held at start: a
+// PC console's blank, grey on black. Left to the terminal, it would show
+// the theme's colours, white on a light one.
+constexpr int kBlankForeground = 7;
+constexpr int kBlankBackground = 0;
+
+int shown_colour(std::uint8_t colour, int blank) {
+    return colour == kUnsetColour ? blank : colour;
+}
+
 // Row `row` (1-based) of the screen into the picture's block.
 void show_row(WindowPicture& picture, const Screen& screen, int row, int colours) {
     // A row shares a colour pair in runs: its look is worked out once a run.
@@ -50,7 +60,8 @@ void show_row(WindowPicture& picture, const Screen& screen, int row, int colours
         if (cell.foreground != last_foreground || cell.background != last_background) {
             last_foreground = cell.foreground;
             last_background = cell.background;
-            look = look_of(cell.foreground, cell.background, colours);
+            look = look_of(shown_colour(cell.foreground, kBlankForeground),
+                           shown_colour(cell.background, kBlankBackground), colours);
         }
         shown->look = look;
     }

@@ -86,7 +86,13 @@ Terminal::~Terminal() {
 void Terminal::restore(bool ending) {
     if (!hung_up_ && signals::exit_signal() != SIGHUP) wait_for_last_answer();
     answer_due_ = false;
-    modes_.finish(ending);
+    // After the quit, a terminal that shows the user's screen again needs
+    // nothing more; one that will not (GNU screen without its alternate
+    // screen, mosh, the Linux console) is left clean in its own colours,
+    // as the console was handed back clean in its own.
+    const bool clean_screen = quitting_ && !type_.capabilities().quirks.screen_given_back;
+    quitting_ = false;
+    modes_.finish(ending, clean_screen);
 }
 
 // The window's real size wins over LINES and COLUMNS left in the

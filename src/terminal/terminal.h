@@ -67,7 +67,9 @@ public:
 
 protected:
     std::string run_command(std::string_view command_line) override;
-    void end_program() override { flush(); }
+    // The quit: nothing is painted that the terminal would throw away
+    // (see restore).
+    void end_program() override { quitting_ = true; }
 
 private:
     void flush();
@@ -105,6 +107,7 @@ private:
     bool asked_ = false;                     // the question about the terminal went out
     bool answer_due_ = false;                // ...and its last answer has not come yet
     bool hung_up_ = false;
+    bool quitting_ = false;
     std::function<void()> first_frame_out_;
 };
 

@@ -27,6 +27,10 @@ constexpr const char* kTextCharset = "\x1b(B";
 constexpr const char* kOtherProgramsModesOff =
     "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l"
     "\x1b[?1004l\x1b[?2004l";
+// kitty's keyboard protocol, all its flags off on the screen in use (each
+// screen keeps its own): left on by a program that crashed, Esc would
+// come as CSI 27 u.
+constexpr const char* kKittyKeysOff = "\x1b[=0u";
 
 }  // namespace
 
@@ -75,15 +79,21 @@ void TerminalModes::take() {
     if (!taken_before_) {
         // The first time: the terminal is as its user had it; its title is
         // saved once the terminal's answers tell whether it keeps a stack
-        // (save_title).
+        // (save_title). A program that ran before cemenu (and crashed) may
+        // have left report modes on.
         taken_before_ = true;
+        if (caps_.quirks.report_modes) bytes += kOtherProgramsModesOff;
     } else {
         // Again: whatever had the terminal meanwhile may have left its own
         // title, modes and character set.
         if (title_pushed_) bytes += std::string(kRestoreTitle) + kSaveTitle;
         bytes += after_another_program();
     }
-    bytes += caps_.smcup + caps_.enacs + caps_.smkx;
+    bytes += caps_.smcup;
+    // kitty keeps its keyboard flags for each screen: those of the one
+    // cemenu draws on.
+    if (caps_.quirks.report_modes) bytes += kKittyKeysOff;
+    bytes += caps_.enacs + caps_.smkx;
     pending_ += bytes;
     holder_ = Holder::kCemenu;
 }
@@ -101,21 +111,40 @@ std::string TerminalModes::pending_output() {
 }
 
 void TerminalModes::give_back() {
-    if (holder_ == Holder::kUser) return;
+    leave("");
+}
+
+// Everything that puts the terminal back goes out in one write, `first`
+// before it.
+void TerminalModes::leave(const std::string& first, bool title_too) {
+    if (holder_ == Holder::kUser) {
+        if (title_too && title_pushed_ && in_foreground()) send(kRestoreTitle);
+        if (title_too) title_pushed_ = false;
+        return;
+    }
     const bool other_left_it = holder_ == Holder::kOther;
     holder_ = Holder::kUser;
     pending_.clear();
-    if (!in_foreground()) return;
+    if (!in_foreground()) {
+        if (title_too) title_pushed_ = false;
+        return;
+    }
     // What another program turned on goes off with cemenu's own.
-    send((other_left_it ? after_another_program() : std::string()) + caps_.sgr0 + caps_.cnorm +
-         caps_.rmkx + caps_.rmcup);
+    std::string bytes = first;
+    if (other_left_it) bytes += after_another_program();
+    bytes += caps_.sgr0 + caps_.cnorm + caps_.rmkx + caps_.rmcup;
+    if (title_too && title_pushed_) bytes += kRestoreTitle;
+    if (title_too) title_pushed_ = false;
+    send(bytes);
     if (have_found_) tcsetattr(fd_, TCSANOW, &found_);
 }
 
 // What another program may have left on that cemenu's own modes do not
 // cover: mouse and paste reports, no autowrap, the line-drawing set in G0.
 std::string TerminalModes::after_another_program() const {
-    std::string bytes = kOtherProgramsModesOff + caps_.smam;
+    std::string bytes;
+    if (caps_.quirks.report_modes) bytes += std::string(kOtherProgramsModesOff) + kKittyKeysOff;
+    bytes += caps_.smam;
     if (caps_.quirks.reset_charset) bytes += kTextCharset;
     return bytes;
 }
@@ -125,11 +154,11 @@ void TerminalModes::lend() {
     holder_ = Holder::kOther;
 }
 
-void TerminalModes::finish(bool ending) {
+void TerminalModes::finish(bool ending, bool clean_screen) {
     ending_ = ending;
-    give_back();
-    if (title_pushed_ && in_foreground()) send(kRestoreTitle);
-    title_pushed_ = false;
+    // The terminal's own colours first, so that the clear leaves its blank.
+    leave(clean_screen && !caps_.clear_all.empty() ? caps_.sgr0 + caps_.clear_all : std::string(),
+          true);
     taken_before_ = false;
 }
 

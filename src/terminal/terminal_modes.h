@@ -40,9 +40,12 @@ public:
     // the alternate screen, a hidden cursor) is undone on the way out.
     void lend();
     // As give_back, and the window title saved at start comes back: the
-    // last thing cemenu does to the terminal. When cemenu is ending on a
-    // signal, nothing waits for a terminal that takes no output.
-    void finish(bool ending = false);
+    // last thing cemenu does to the terminal, in one write. With
+    // `clean_screen`, the screen is first cleared in the terminal's own
+    // colours, for a terminal that will not give the user's screen back.
+    // When cemenu is ending on a signal, nothing waits for a terminal that
+    // takes no output.
+    void finish(bool ending = false, bool clean_screen = false);
 
     // What a crash handler writes to put the screen back, at most `room`
     // bytes: whole sequences only, kept in order of need (leaving the
@@ -56,6 +59,7 @@ private:
 
     bool in_foreground() const;
     std::string after_another_program() const;
+    void leave(const std::string& first, bool title_too = false);
     void send(const std::string& bytes) const;
 
     int fd_;

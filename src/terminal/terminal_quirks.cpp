@@ -9,6 +9,9 @@ namespace {
 
 constexpr int kScreenDevice = 83;
 constexpr int kTmuxDevice = 84;
+// mosh's server answers as a VT220 of version 10.
+constexpr int kMoshDevice = 1;
+constexpr int kMoshVersion = 10;
 // Where the probe's glyph goes (0-based; the answer counts from 1).
 constexpr int kProbeRow = 1;
 constexpr int kProbeCol = 0;
@@ -54,6 +57,15 @@ Quirks decide_quirks(const Capabilities& entry, const FarEnd& far_end) {
         !entry.rmacs.empty() && entry.sgr0.find(entry.rmacs) != std::string::npos;
     // tmux keeps a stack of titles (as xterm); GNU screen 4.09 has none.
     q.title_stack = entry.xt || tmux;
+    // GNU screen keeps no alternate screen unless told to (altscreen off by
+    // default), mosh none at all; emacs' terminal and the Linux console
+    // have no entry for one.
+    const bool mosh = far_end.device_kind == kMoshDevice && far_end.device_version == kMoshVersion;
+    q.screen_given_back = !entry.smcup.empty() && !entry.rmcup.empty() && !screen && !mosh;
+    // The private modes other programs turn on (mouse, focus and paste
+    // reports, kitty's keyboard protocol) are turned off where the
+    // terminal parses ECMA-48: there an unknown one is ignored whole.
+    q.report_modes = ansi(entry);
     // Asked only where an answer could change the above.
     const bool rep_unknown = can_repeat(entry) && !far_end.repeats_any_glyph;
     const bool multiplexer_unknown = !far_end.device_kind && !screen && !tmux;
@@ -84,6 +96,7 @@ std::string TerminalQuestion::bytes(const Capabilities& entry, const FarEnd& far
 bool TerminalQuestion::hear(const TerminalAnswer& answer, FarEnd& far_end) {
     if (answer.final == 'c' && answer.marker == '>' && !answer.numbers.empty()) {
         far_end.device_kind = answer.numbers[0];
+        if (answer.numbers.size() > 1) far_end.device_version = answer.numbers[1];
         return false;
     }
     if (answer.final != 'R') return false;

@@ -22,6 +22,8 @@ struct FarEnd {
     // The first number of its secondary device attributes: 83 is GNU
     // screen, 84 tmux; nothing until it answered.
     std::optional<int> device_kind;
+    // Its second number, the version: mosh's server answers 1;10.
+    std::optional<int> device_version;
 };
 
 // What STY, TMUX and NO_COLOR say, before the terminal has answered.

@@ -157,6 +157,21 @@ void expect_exact_screens(const Tmux& tmux, const char* what) {
     EXPECT_EQ(first_difference(seen(Shown(tmux.capture(true)).terminal()), right.main), "")
         << what << ": the main screen";
     tmux.send_keys("q Enter");
+    // The quit leaves what the shell had, or where nothing gives that back
+    // (GNU screen without its alternate screen, mosh) a clean screen in
+    // the terminal's own colours: no menu, no black rows.
+    for (int i = 0; i < 100 && tmux.capture(false).find("ONLY TAKE 1") != std::string::npos; ++i)
+        std::this_thread::sleep_for(50ms);
+    tmux.settle();
+    const Shown after(tmux.capture(true));
+    for (int row = 1; row <= 25; ++row) {
+        for (int col = 1; col <= 80; ++col) {
+            const pty::CellView c = after.terminal().cell(row, col);
+            ASSERT_TRUE(c.glyph == " " && c.background == -1 && !c.reverse)
+                << what << ": after the quit, row " << row << " col " << col << "\n"
+                << tmux.capture(false);
+        }
+    }
 }
 
 TEST(Multiplexers, TmuxWithTermForcedToXtermShowsEveryCell) {
@@ -185,8 +200,9 @@ TEST(Multiplexers, GnuScreenWithTermForcedToXtermShowsEveryCell) {
         chmod(screens.path().c_str(), 0700);
         screens.write("screenrc", "startup_message off\nhardstatus ignore\n");
         const std::string command = cemenu_command(course, k.environment);
+        // The window outlives cemenu, to show what the quit left.
         Tmux tmux("env -u TMUX SCREENDIR=" + screens.path() + " screen -c " +
-                  screens.at("screenrc") + " sh -c \"" + command + "\"; sleep 30");
+                  screens.at("screenrc") + " sh -c \"" + command + "; sleep 30\"; sleep 30");
         expect_exact_screens(tmux, k.what);
     }
 }
@@ -197,8 +213,10 @@ TEST(Multiplexers, MoshOnThisMachineShowsEveryCell) {
         GTEST_SKIP() << "mosh or tmux is not installed";
     }
     CourseFolder course;
-    const std::string started = run("LANG=C.UTF-8 mosh-server new -i 127.0.0.1 -- /bin/sh -c '" +
-                                    cemenu_command(course, "TERM=xterm-256color") + "' 2>&1");
+    // The session outlives cemenu, to show what the quit left.
+    const std::string started =
+        run("LANG=C.UTF-8 mosh-server new -i 127.0.0.1 -- /bin/sh -c '" +
+            cemenu_command(course, "TERM=xterm-256color") + "; sleep 30' 2>&1");
     std::smatch connect, detached;
     if (!std::regex_search(started, connect,
                            std::regex("MOSH CONNECT ([0-9]+) ([A-Za-z0-9/+]+)"))) {

@@ -40,11 +40,11 @@ TEST(TitleOnATerminal, ShowsTheLayeredBorderInBrightWhiteOnBlue) {
         {24, 52, 15, 0},
         {24, 28, 15, kBlue},
         {24, 53, 15, kBlue},
-        // Never written: the terminal's own colours.
-        {1, 1, -1, -1},
-        {10, 30, -1, -1},
-        {25, 80, -1, -1},
-        {16, 40, -1, -1},
+        // Never written: the console's blank, grey on black.
+        {1, 1, 7, 0},
+        {10, 30, 7, 0},
+        {25, 80, 7, 0},
+        {16, 40, 7, 0},
     };
     for (const Expect& e : cells) {
         const pty::CellView c = t.cell(e.row, e.col);

@@ -85,6 +85,41 @@ TEST(KeyReader, SplitsBytesIntoKeys) {
     }
 }
 
+// kitty's keyboard protocol, left on by another program: a key with a
+// character, alone or with Shift, is that character; a key let go is no
+// key; with other modifiers, or without a character, it stays a sequence
+// that matches no letter.
+TEST(KeyReader, KittysKeyReportsAreTheKeysTheyStandFor) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Keys keys;
+    };
+    const Case cases[] = {
+        {"Esc", "\x1b[27u", {"\x1b"}},
+        {"Enter and the keypad's Enter", "\x1b[13u\x1b[57414u", {"\r", "\r"}},
+        {"a letter, and with Shift", "\x1b[100u\x1b[100;2u", {"d", "D"}},
+        {"Shift's own text field", "\x1b[113;2;81u", {"Q"}},
+        {"Caps Lock and Num Lock change nothing", "\x1b[27;65u\x1b[27;129u", {"\x1b", "\x1b"}},
+        {"pressed, repeated, let go", "\x1b[97;1:1u\x1b[97;1:2u\x1b[97;1:3u", {"a", "a"}},
+        {"Esc let go is no Esc", "\x1b[27;1:3ux", {"x"}},
+        {"a letter with an alternate key", "\x1b[97:65u", {"a"}},
+        {"a character past ASCII", "\x1b[233u", {"\xc3\xa9"}},
+        {"Ctrl-C stays a sequence", "\x1b[99;5u", {"\x1b[99;5u"}},
+        {"Alt-Esc stays a sequence", "\x1b[27;3u", {"\x1b[27;3u"}},
+        {"kitty's own key codes (F13) stay sequences", "\x1b[57376u", {"\x1b[57376u"}},
+        {"a surrogate code stays a sequence", "\x1b[55296u", {"\x1b[55296u"}},
+        {"no code: not kitty's", "\x1b[;5u", {"\x1b[;5u"}},
+        {"the cursor restore of old terminals", "\x1b[u", {"\x1b[u"}},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(printable(keys_of(k.bytes)), printable(k.keys)) << k.what;
+    }
+    // Outside UTF-8 only ASCII is one key.
+    EXPECT_EQ(keys_of("\x1b[233u", false), (Keys{"\x1b[233u"}));
+    EXPECT_EQ(keys_of("\x1b[27u", false), (Keys{"\x1b"}));
+}
+
 TEST(KeyReader, OutsideUtf8EveryHighByteIsOneKey) {
     EXPECT_EQ(keys_of("\xc3\xa9", false), (Keys{"\xc3", "\xa9"}));
 }

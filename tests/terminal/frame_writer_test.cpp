@@ -266,6 +266,33 @@ TEST(FrameWriter, AFrameThatChangesNothingSendsNothingButItsBeeps) {
     EXPECT_EQ(writer.frame(picture, 0), "y");  // the cursor already stands there
 }
 
+// Some terminals draw the cursor in the text colour of the cell under it,
+// and keep only the background when erasing: the cell under a shown
+// cursor is written, once, wherever erasing made it.
+TEST(FrameWriter, TheCellUnderAShownCursorIsWrittenNotOnlyErased) {
+    const auto caps = capabilities_of("xterm-256color");
+    ASSERT_TRUE(caps->bce);
+    FrameWriter writer(*caps, true);
+    WindowPicture picture(25, 80);
+    for (ShownCell& cell : picture.cells) cell = ShownCell{U' ', Look{0, 7}};
+    picture.cursor_visible = true;
+    picture.cursor_row = 19;
+    picture.cursor_col = 56;
+    const std::string first = writer.frame(picture, 0);
+    // Cleared in the menu's grey, then the one blank written, then the
+    // cursor back onto it.
+    EXPECT_EQ(first.substr(first.size() - 10), "\x1b[20;57H \b") << testing::PrintToString(first);
+    EXPECT_EQ(writer.frame(picture, 0), "");
+    // Moved onto another erased cell: that one is written too.
+    picture.cursor_row = 4;
+    picture.cursor_col = 4;
+    EXPECT_EQ(writer.frame(picture, 0), "\x1b[5;5H \b");
+    // Hidden, nothing is written for it.
+    picture.cursor_visible = false;
+    picture.cursor_row = 10;
+    EXPECT_EQ(writer.frame(picture, 0), "\x1b[?25l");
+}
+
 // Written into the last column, the cursor waits to wrap: a change of that
 // same cell in the next frame must move it back first, or the glyph lands
 // on the next row.

@@ -125,5 +125,51 @@ TEST(TerminalQuirks, TheQuestionIsAskedOnRowTwoAndItsAnswersRead) {
     }
 }
 
+// Whether leaving the alternate screen shows the user's screen again (else
+// the quit leaves a clean one), and whether the modes other programs leave
+// on can be turned off without a stray glyph.
+TEST(TerminalQuirks, WhoGivesTheUsersScreenBackAndWhoTakesTheReportModesOff) {
+    auto device = [](int kind, int version) {
+        FarEnd far_end;
+        far_end.device_kind = kind;
+        far_end.device_version = version;
+        return far_end;
+    };
+    FarEnd screen_env;
+    screen_env.in_screen = true;
+    struct Case {
+        const char* what;
+        const char* term;
+        FarEnd far_end;
+        bool given_back, report_modes;
+    };
+    const Case cases[] = {
+        {"xterm", "xterm-256color", FarEnd{}, true, true},
+        {"xterm that answered as itself", "xterm-256color", device(41, 390), true, true},
+        {"tmux", "tmux-256color", device(84, 0), true, true},
+        {"kitty (a VT220 of another version)", "xterm-256color", device(1, 4000), true, true},
+        {"mosh's server", "xterm-256color", device(1, 10), false, true},
+        {"GNU screen (STY)", "screen-256color", screen_env, false, true},
+        {"GNU screen across ssh", "xterm-256color", device(83, 40900), false, true},
+        {"the Linux console: no alternate screen", "linux", FarEnd{}, false, true},
+        // Its rmcup clears the screen: whatever term.el makes of ?47.
+        {"emacs' terminal", "eterm-color", FarEnd{}, true, true},
+        {"vt100: none", "vt100", FarEnd{}, false, true},
+        {"vt52: no ECMA-48", "vt52", FarEnd{}, false, false},
+    };
+    for (const Case& k : cases) {
+        const auto entry = capabilities_of(k.term);
+        ASSERT_TRUE(entry.has_value()) << k.term;
+        const Quirks q = decide_quirks(*entry, k.far_end);
+        EXPECT_EQ(q.screen_given_back, k.given_back) << k.what;
+        EXPECT_EQ(q.report_modes, k.report_modes) << k.what;
+    }
+    // The version comes with the kind.
+    FarEnd heard;
+    EXPECT_FALSE(TerminalQuestion::hear({'>', 'c', {1, 10, 0}}, heard));
+    EXPECT_EQ(heard.device_kind, 1);
+    EXPECT_EQ(heard.device_version, 10);
+}
+
 }  // namespace
 }  // namespace cemenu
