@@ -169,6 +169,8 @@ int main(int argc, char** argv) {
             }
             return exit.status;
         }
+    } catch (const cemenu::ProgramExit& exit) {
+        return exit.status;  // a signal or a hang-up while the terminal was being taken
     } catch (const cemenu::TerminalError& error) {
         log.refused(error.what());
         std::fprintf(stderr, "%s\n", cemenu::visible(error.what()).c_str());

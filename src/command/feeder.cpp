@@ -16,6 +16,7 @@
 #include "command/locale_text.h"
 #include "command/page_rule.h"
 #include "posix/process.h"
+#include "posix/write_all.h"
 
 namespace cemenu {
 namespace {
@@ -23,22 +24,6 @@ namespace {
 // The size of each piece read, decoded and written: memory stays a few
 // times this, whatever the size of the document.
 constexpr std::size_t kPiece = 64 * 1024;
-
-enum class Sent { kAll, kReaderGone, kFailed };
-
-Sent write_all(int fd, std::string_view bytes, int& error) {
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EPIPE) return Sent::kReaderGone;
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            return Sent::kFailed;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return Sent::kAll;
-}
 
 // The feeder's work; its exit status.
 int run_feeder(const FeedPlan& plan, int output_fd, int report_fd) {
@@ -93,13 +78,10 @@ std::string feed_document(const FeedPlan& plan, int output_fd) {
         converted.clear();
         encoder.convert(text, converted);
         int error = 0;
-        switch (write_all(output_fd, converted, error)) {
-            case Sent::kAll:
-                break;
-            case Sent::kReaderGone:
-                return {};
-            case Sent::kFailed:
-                return std::string("handing it over failed: ") + std::strerror(error);
+        if (write_all(output_fd, converted, {}, &error) != Written::kAll) {
+            // A viewer that quit before the end took what it wanted.
+            if (error == EPIPE) return {};
+            return std::string("handing it over failed: ") + std::strerror(error);
         }
     }
     return {};
