@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "model/text.h"
 #include "posix/idle_watch.h"
@@ -129,6 +130,7 @@ void Terminal::flush() {
     beep_due_ = false;
     if (!frame.empty()) send(frame);
     first_frame_sent_ = true;
+    if (first_frame_out_) std::exchange(first_frame_out_, nullptr)();
 }
 
 // The picture for the screen as it is, from the last one where the window
@@ -288,10 +290,8 @@ void Terminal::SOUNDBEEP() {
 std::string Terminal::DATETEXT() {
     return clock_text("%m/%d/%Y");
 }
-std::string Terminal::idle_end() const {
-    if (!idle_watch::ended()) return {};
-    return "cemenu: no key for " + std::to_string(idle_watch::timeout().count()) +
-           " s (TMOUT): the session ended";
+long long Terminal::idle_end() const {
+    return idle_watch::ended() ? idle_watch::timeout().count() : 0;
 }
 
 std::string Terminal::TIMETEXT() {

@@ -66,9 +66,16 @@ public:
     bool known_to_terminfo() const { return type_.known_to_terminfo(); }
 
     // When cemenu ended because no key came for as long as TMOUT says (it
-    // ended as on a hang-up, exit status kIdleExitStatus), the line that
-    // says so; else empty.
-    std::string idle_end() const;
+    // ended as on a hang-up, exit status kIdleExitStatus), those seconds;
+    // else 0.
+    long long idle_end() const;
+
+    // What the terminal has shown so far, and what cemenu trusts it with.
+    const FarEnd& far_end() const { return type_.far_end(); }
+    const Quirks& quirks() const { return type_.capabilities().quirks; }
+    // `told` runs once, as soon as the first frame is out (the terminal's
+    // answers, if any came in time, are in).
+    void when_first_frame_out(std::function<void()> told) { first_frame_out_ = std::move(told); }
 
 protected:
     std::string run_command(std::string_view command_line) override;
@@ -113,6 +120,7 @@ private:
     bool first_frame_sent_ = false;
     bool hung_up_ = false;
     bool quitting_ = false;
+    std::function<void()> first_frame_out_;
 };
 
 }  // namespace cemenu
