@@ -148,6 +148,7 @@ int main(int argc, char** argv) {
             [&settings](const std::string& line) { return cemenu::interpret(line, settings); },
             [](const std::string& line) { return cemenu::command_uses_terminal(line); });
         if (!terminal.known_to_terminfo()) settings.viewer_term = cemenu::kViewerTermForUnknown;
+        settings.viewer_clears = terminal.viewer_clears();
         try {
             cemenu::run_program(terminal);
         } catch (const cemenu::ProgramExit& exit) {

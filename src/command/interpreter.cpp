@@ -154,7 +154,8 @@ std::string interpret(const std::string& command_line, const InterpreterSettings
             viewer_environment(settings.environment, charset.less_name, settings.viewer_term);
         feed.charset = charset.name;
         feed.longest_line = kViewerLongestLine;
-        Job job{"show", "less", viewer_arguments(name), false, &environment, std::move(feed)};
+        Job job{"show", "less",       viewer_arguments(name, settings.viewer_clears),
+                false,  &environment, std::move(feed)};
         return outcome_words(run_job(job, settings), job.verb, name, job.program);
     }
     // Print spoolers take UTF-8.

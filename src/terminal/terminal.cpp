@@ -286,7 +286,7 @@ std::string Terminal::run_command(std::string_view command_line) {
     if (uses_terminal_ && !uses_terminal_(line)) {
         failure = interpreter_(line);
     } else {
-        HandOver lent(modes_);
+        HandOver lent(modes_, !type_.capabilities().quirks.viewer_clears);
         failure = interpreter_(line);
     }
     // What was typed for the other program is not for the menu; the window

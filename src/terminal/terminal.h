@@ -58,6 +58,10 @@ public:
     // for a plain ANSI terminal.
     bool known_to_terminfo() const { return type_.known_to_terminfo(); }
 
+    // Whether the viewer is to clear the screen itself; where not, it is
+    // handed a clean one.
+    bool viewer_clears() const { return type_.capabilities().quirks.viewer_clears; }
+
 protected:
     std::string run_command(std::string_view command_line) override;
     // The quit: nothing is painted that the terminal would throw away
