@@ -145,7 +145,9 @@ int main(int argc, char** argv) {
             cemenu::current_folder(), CEMENU_PUBLISHER_COURSE_DIR, CEMENU_SAMPLE_DIR));
         cemenu::InterpreterSettings settings = cemenu::current_settings(course.folders);
         cemenu::Terminal terminal(
-            [&settings](const std::string& line) { return cemenu::interpret(line, settings); },
+            [&settings](const std::string& line, const cemenu::ChildWatch& watch) {
+                return cemenu::interpret(line, settings, watch);
+            },
             [](const std::string& line) { return cemenu::command_uses_terminal(line); });
         if (!terminal.known_to_terminfo()) settings.viewer_term = cemenu::kViewerTermForUnknown;
         settings.viewer_clears = terminal.viewer_clears();

@@ -15,6 +15,7 @@ namespace cemenu {
 class TtyInput {
 public:
     explicit TtyInput(int fd) : fd_(fd) {}
+    int fd() const { return fd_; }
 
     // Moves what the terminal has sent into `reader`, without waiting.
     // False once the terminal has hung up.
