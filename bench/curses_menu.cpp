@@ -166,13 +166,18 @@ int choose() {
 }  // namespace
 
 int main() {
-    std::setlocale(LC_ALL, "");
+    // ncursesw needs the character set only: the other categories would
+    // load files it never reads.
+    std::setlocale(LC_CTYPE, "");
     set_escdelay(kEscapeDelayMs);
     initscr();
     raw();
     noecho();
     nonl();
     keypad(stdscr, TRUE);
+    // Screens this small are never worth leaving half painted for a key
+    // typed ahead; the check would cost a poll() a few lines.
+    typeahead(-1);
     set_up_colours();
     title();
     for (;;) {

@@ -10,6 +10,7 @@
 
 #include "command/document.h"
 #include "posix/child_wait.h"
+#include "posix/session_log.h"
 
 namespace cemenu {
 
@@ -22,6 +23,7 @@ struct InterpreterSettings {
     std::vector<std::string> environment;  // "NAME=value": the viewer's is made from it
     std::string viewer_term;               // the viewer's TERM; empty: the environment's
     bool viewer_clears = true;             // the viewer clears the screen; else it gets a clean one
+    SessionLog* log = nullptr;             // told what a deployer must see; none: nothing is
 };
 
 // The settings of this process: PATH, the locale's character set

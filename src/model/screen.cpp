@@ -1,6 +1,8 @@
 #include "model/screen.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include "model/cp437.h"
 
@@ -16,8 +18,23 @@ void Screen::set_colours(int foreground, int background) {
     background_ = background & 7;
 }
 
+// Rows are compared as bytes: a cell is its three bytes, nothing between.
+static_assert(sizeof(Cell) == 3 && std::has_unique_object_representations_v<Cell>);
+
+bool Screen::operator==(const Screen& other) const {
+    return cells_ == other.cells_ && row_ == other.row_ && col_ == other.col_ &&
+           foreground_ == other.foreground_ && background_ == other.background_ &&
+           cursor_visible_ == other.cursor_visible_;
+}
+
+bool Screen::same_row(const Screen& other, int row) const {
+    const std::size_t start = static_cast<std::size_t>(index(row, 1));
+    return std::memcmp(&cells_[start], &other.cells_[start], kCols * sizeof(Cell)) == 0;
+}
+
 void Screen::put_text(std::string_view text) {
     // Text past column 80 is dropped: the screen neither wraps nor scrolls.
+    if (!text.empty() && col_ <= kCols) rows_written_.set(static_cast<std::size_t>(row_ - 1));
     for (char c : text) {
         if (col_ <= kCols) {
             cells_[index(row_, col_)] =
@@ -37,6 +54,7 @@ void Screen::put_line(std::string_view text) {
 }
 
 void Screen::clear() {
+    rows_written_.set();
     cells_.fill(
         Cell{' ', static_cast<std::uint8_t>(foreground_), static_cast<std::uint8_t>(background_)});
 }

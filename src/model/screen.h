@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,7 +39,17 @@ public:
     int foreground() const { return foreground_; }
     int background() const { return background_; }
     const Cell& at(int row, int col) const { return cells_[index(row, col)]; }
-    bool operator==(const Screen&) const = default;
+    // The same cells, cursor and colours; which rows were written is not
+    // what the screen shows.
+    bool operator==(const Screen& other) const;
+
+    // The rows (0-based) written since they were last forgotten: a key
+    // writes a row or two, and only those need comparing with what the
+    // terminal was last shown. Every change to a cell marks its row.
+    const std::bitset<kRows>& rows_written() const { return rows_written_; }
+    void forget_rows_written() { rows_written_.reset(); }
+    // Whether row `row` (1-based) holds the same cells in both.
+    bool same_row(const Screen& other, int row) const;
 
     // Pictures for tests, one line a row joined by newlines: the glyphs in
     // UTF-8, and the foreground and background of each cell as a hex digit
@@ -59,6 +70,7 @@ private:
     int foreground_ = kUnsetColour;
     int background_ = kUnsetColour;
     bool cursor_visible_ = true;
+    std::bitset<kRows> rows_written_;
 };
 
 }  // namespace cemenu

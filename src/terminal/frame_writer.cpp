@@ -1,7 +1,6 @@
 #include "terminal/frame_writer.h"
 
 #include <algorithm>
-#include <map>
 #include <vector>
 
 #include "model/cp437.h"
@@ -42,26 +41,32 @@ char plain_stand_in(char letter) {
     }
 }
 
-// Repeats of one move string, when it is short enough to be worth it.
-std::string times(const std::string& step, int n) {
-    std::string out;
-    if (step.empty() || n > 8) return out;
-    for (int i = 0; i < n; ++i) out += step;
-    return out;
-}
+// A move string sent `n` times is worth pricing only for a few steps.
+constexpr int kMostSteps = 8;
 
-// The shorter of two candidate moves. A move to another cell is never
-// empty: an empty candidate is a capability that could not be filled in.
-void keep_shorter(std::optional<std::string>& best, const std::string& candidate) {
-    if (candidate.empty()) return;
-    if (!best || candidate.size() < best->size()) best = candidate;
-}
+// Colours a look can have: the sixteen ANSI ones and the default (-1).
+constexpr int kColours = 16;
 
 }  // namespace
 
 FrameWriter::FrameWriter(const Capabilities& capabilities, bool utf8)
-    : caps_(capabilities), utf8_(utf8) {
+    : caps_(capabilities),
+      utf8_(utf8),
+      cup_(caps_.cup),
+      hpa_(caps_.hpa),
+      vpa_(caps_.vpa),
+      cuf_(caps_.cuf),
+      cub_(caps_.cub),
+      cud_(caps_.cud),
+      cuu_(caps_.cuu),
+      setaf_(caps_.setaf),
+      setab_(caps_.setab) {
     if (!utf8_ && !caps_.smacs.empty()) line_drawing_map_ = caps_.acsc;
+    setaf_.keep(0, kColours);
+    setab_.keep(0, kColours);
+    // The title, the largest frame, fits in this without growing.
+    s_.out.reserve(4096);
+    again_.reserve(kMostSteps * 4);
     // A terminal starts with its cursor shown; after another program had
     // it, nothing is taken for granted (see forget).
     s_.cursor_visible = true;
@@ -88,15 +93,16 @@ std::string FrameWriter::frame(const WindowPicture& target, long beeps,
     // both ways are written, the shorter is sent. Only the block can
     // change: what lies outside it stays blank.
     const bool try_clear = known && changed_cells(target, rows) * 4 > target.cells.size();
+    keep_moves_for(target);
     s_.out.clear();
-    std::optional<State> start;
-    if (try_clear) start = s_;
+    // The other way starts from the same state, in storage kept from the
+    // last time: copying into it allocates nothing once it has grown.
+    if (try_clear) spare_ = s_;
     paint(target, !known, rows);
-    if (start) {
-        State changed = std::move(s_);
-        s_ = std::move(*start);
+    if (try_clear) {
+        std::swap(s_, spare_);
         paint(target, true, nullptr);
-        if (changed.out.size() <= s_.out.size()) s_ = std::move(changed);
+        if (spare_.out.size() <= s_.out.size()) std::swap(s_, spare_);
     }
     for (long i = 0; i < beeps; ++i) out_ += caps_.bel;
     return out_;
@@ -165,14 +171,18 @@ void FrameWriter::note_erased(int row, int from_col, int to_col, bool erased) {
 // Clears the window in the look most of its blank cells have, where
 // erasing fills with it, so that those cells need nothing more.
 void FrameWriter::start_clean(const WindowPicture& target) {
-    WindowPicture shown(target.rows, target.cols, target.top, target.left, target.block_rows,
-                        target.block_cols);
+    // The picture of what shows is kept from frame to frame: painting from
+    // clear fills it in again rather than making another.
+    if (!s_.shown || !s_.shown->same_layout(target)) {
+        s_.shown = WindowPicture(target.rows, target.cols, target.top, target.left,
+                                 target.block_rows, target.block_cols);
+    }
+    WindowPicture& shown = *s_.shown;
     if (caps_.clear_all.empty()) {
         // No way to clear: every cell of the block is painted; what lies
         // outside it is left as it is.
-        for (ShownCell& cell : shown.cells) cell.glyph = U'\uFFFF';
-        s_.shown = std::move(shown);
-        s_.erased.assign(s_.shown->cells.size(), false);
+        for (ShownCell& cell : shown.cells) cell = ShownCell{U'\uFFFF', Look{}};
+        s_.erased.assign(shown.cells.size(), false);
         return;
     }
     Look clear_look;
@@ -182,26 +192,31 @@ void FrameWriter::start_clean(const WindowPicture& target) {
     const bool block_is_window =
         target.block_rows == target.rows && target.block_cols == target.cols;
     if (caps_.quirks.bce && block_is_window) {
-        std::map<std::tuple<int, int>, int> counts;
+        // By colour pair, the default (-1) first; another colour is never
+        // erasable blank here.
+        int counts[kColours + 1][kColours + 1] = {};
         for (const ShownCell& cell : target.cells) {
-            if (cell.glyph == U' ' && erasable(cell.look)) {
-                ++counts[{cell.look.foreground, cell.look.background}];
+            const Look& look = cell.look;
+            if (cell.glyph == U' ' && erasable(look) && look.foreground < kColours &&
+                look.background < kColours) {
+                ++counts[look.foreground + 1][look.background + 1];
             }
         }
         int best = 0;
-        for (const auto& [colours, n] : counts) {
-            if (n > best) {
-                best = n;
-                clear_look.foreground = std::get<0>(colours);
-                clear_look.background = std::get<1>(colours);
+        for (int f = 0; f <= kColours; ++f) {
+            for (int b = 0; b <= kColours; ++b) {
+                if (counts[f][b] > best) {
+                    best = counts[f][b];
+                    clear_look.foreground = f - 1;
+                    clear_look.background = b - 1;
+                }
             }
         }
     }
     set_look(clear_look);
     out_ += caps_.clear_all;
-    for (ShownCell& cell : shown.cells) cell.look = clear_look;
-    s_.shown = std::move(shown);
-    s_.erased.assign(s_.shown->cells.size(), true);
+    for (ShownCell& cell : shown.cells) cell = ShownCell{U' ', clear_look};
+    s_.erased.assign(shown.cells.size(), true);
     s_.cursor = Cursor{0, 0, false};
 }
 
@@ -256,24 +271,33 @@ bool FrameWriter::erase_rest_of_row(const WindowPicture& target, int row, int co
     return true;
 }
 
-// Filling in a capability's parameters is the writer's most frequent
-// job; each result is kept.
-const std::string& FrameWriter::param(const std::string& capability, int p1, int p2) const {
-    const Key key{&capability, p1, p2};
-    auto found = formatted_.find(key);
-    if (found == formatted_.end()) {
-        found =
-            formatted_.emplace(key, p2 < 0 ? format(capability, p1) : format(capability, p1, p2))
-                .first;
-    }
-    return found->second;
+// The moves a frame makes stay inside the block (and the cursor's cell,
+// which is in it): those are kept; any other is filled in and kept apart.
+void FrameWriter::keep_moves_for(const WindowPicture& target) {
+    const Layout layout{target.rows, target.cols,       target.top,
+                        target.left, target.block_rows, target.block_cols};
+    if (layout == kept_for_) return;
+    kept_for_ = layout;
+    cup_.keep(target.top, target.block_rows, target.left, target.block_cols);
+    vpa_.keep(target.top, target.block_rows);
+    hpa_.keep(target.left, target.block_cols);
+    cud_.keep(1, target.block_rows);
+    cuu_.keep(1, target.block_rows);
+    // From the start of a row, cuf goes as far as the block's last column.
+    cuf_.keep(1, target.left + target.block_cols);
+    cub_.keep(1, target.block_cols);
+    repeats_.assign(static_cast<std::size_t>(target.block_cols) + 1, std::string());
+    repeat_known_.assign(repeats_.size(), false);
 }
 
-const std::string& FrameWriter::repeat(int count) const {
-    auto found = repeats_.find(count);
-    if (found == repeats_.end())
-        found = repeats_.emplace(count, repeat_tail(caps_.rep, count)).first;
-    return found->second;
+std::string_view FrameWriter::repeat(int count) {
+    const auto i = static_cast<std::size_t>(count);
+    if (i >= repeats_.size()) return {};  // longer than the block: never asked
+    if (!repeat_known_[i]) {
+        repeats_[i] = repeat_tail(caps_.rep, count);
+        repeat_known_[i] = true;
+    }
+    return repeats_[i];
 }
 
 void FrameWriter::put_run(const ShownCell& cell, int row, int col, int count) {
@@ -290,7 +314,7 @@ void FrameWriter::put_run(const ShownCell& cell, int row, int col, int count) {
     out_ += glyph.bytes;
     int left = count - 1;
     if (left > 0 && !glyph.line_drawing && caps_.quirks.rep) {
-        const std::string& tail = repeat(count);
+        const std::string_view tail = repeat(count);
         if (!tail.empty() && tail.size() < glyph.bytes.size() * static_cast<std::size_t>(left)) {
             out_ += tail;
             left = 0;
@@ -312,89 +336,135 @@ void FrameWriter::put_run(const ShownCell& cell, int row, int col, int count) {
     }
 }
 
+void CursorMove::add(std::string_view text, int n) {
+    pieces[count++] = Piece{text, n};
+    size += text.size() * static_cast<std::size_t>(n);
+}
+
+void CursorMove::add(const CursorMove& other) {
+    for (int i = 0; i < other.count; ++i) add(other.pieces[i].text, other.pieces[i].times);
+}
+
+void CursorMove::append_to(std::string& out) const {
+    for (int i = 0; i < count; ++i) {
+        for (int n = 0; n < pieces[i].times; ++n) out += pieces[i].text;
+    }
+}
+
+namespace {
+
+using Move = CursorMove;
+
+// The shorter of two candidate moves. A move to another cell is never
+// empty: an empty candidate is a capability that could not be filled in.
+void keep_shorter(std::optional<Move>& best, const Move& candidate) {
+    if (candidate.size == 0) return;
+    if (!best || candidate.size < best->size) best = candidate;
+}
+
+Move one(std::string_view text, int times = 1) {
+    Move m;
+    if (!text.empty()) m.add(text, times);
+    return m;
+}
+
+// A step sent `n` times, when it is short enough to be worth pricing.
+Move steps(const std::string& step, int n) {
+    return n <= kMostSteps ? one(step, n) : Move{};
+}
+
+}  // namespace
+
 // The cheapest way from where the cursor stands to (row, col): an address,
 // a column or row address, relative moves, a carriage return and line
 // feeds, or writing again the cells in between when they show right.
 void FrameWriter::move_to(int row, int col) {
     if (s_.cursor.row == row && s_.cursor.col == col && !s_.cursor.pending_wrap) return;
-    std::optional<std::string> best;
-    keep_shorter(best, param(caps_.cup, row, col));
+    std::optional<Move> best;
+    keep_shorter(best, one(cup_(row, col)));
     if (s_.cursor.row >= 0) {
         // Waiting to wrap, a cursor is only moved by a carriage return or
         // an absolute move; anything else reads differently by terminal.
-        std::vector<std::pair<std::string, int>> starts;  // prefix, column after it
-        if (s_.cursor.pending_wrap) {
-            starts.emplace_back(caps_.cr, 0);
-        } else {
-            starts.emplace_back("", s_.cursor.col);
-        }
-        for (const auto& [prefix, from_col] : starts) {
-            std::vector<std::string> verticals;
-            const int down = row - s_.cursor.row;
+        const bool wrap = s_.cursor.pending_wrap;
+        const int from_col = wrap ? 0 : s_.cursor.col;
+        const int down = row - s_.cursor.row;
+        // Writing cells again is only right on the cursor's own row.
+        const std::optional<Move> across = horizontal_move(down == 0 ? row : -1, from_col, col);
+        if (from_col == col || across) {
+            Move verticals[3];
+            int n = 0;
             if (down == 0) {
-                verticals.emplace_back();
+                ++n;  // none
             } else {
-                if (!caps_.vpa.empty()) verticals.push_back(param(caps_.vpa, row));
+                if (!caps_.vpa.empty()) verticals[n++] = one(vpa_(row));
                 if (down > 0) {
-                    if (!caps_.cud.empty()) verticals.push_back(param(caps_.cud, down));
-                    if (auto s = times(caps_.cud1, down); !s.empty()) verticals.push_back(s);
+                    if (!caps_.cud.empty()) verticals[n++] = one(cud_(down));
+                    if (!caps_.cud1.empty()) verticals[n++] = steps(caps_.cud1, down);
                 } else {
-                    if (!caps_.cuu.empty()) verticals.push_back(param(caps_.cuu, -down));
-                    if (auto s = times(caps_.cuu1, -down); !s.empty()) verticals.push_back(s);
+                    if (!caps_.cuu.empty()) verticals[n++] = one(cuu_(-down));
+                    if (!caps_.cuu1.empty()) verticals[n++] = steps(caps_.cuu1, -down);
                 }
             }
-            // Writing cells again is only right on the cursor's own row.
-            const std::string across = horizontal_move(down == 0 ? row : -1, from_col, col);
-            if (from_col != col && across.empty()) continue;
-            for (const std::string& vertical : verticals) {
-                if (down != 0 && vertical.empty()) continue;
-                keep_shorter(best, prefix + vertical + across);
+            for (int i = 0; i < n; ++i) {
+                if (down != 0 && verticals[i].size == 0) continue;
+                Move candidate;
+                if (wrap) candidate.add(caps_.cr);
+                candidate.add(verticals[i]);
+                if (across) candidate.add(*across);
+                keep_shorter(best, candidate);
             }
         }
-        if (!caps_.hpa.empty() && row == s_.cursor.row) keep_shorter(best, param(caps_.hpa, col));
+        if (!caps_.hpa.empty() && row == s_.cursor.row) keep_shorter(best, one(hpa_(col)));
     }
-    if (best) out_ += *best;  // cup always fills in; this is for a broken entry
+    if (best) best->append_to(out_);  // cup always fills in; this is for a broken entry
     s_.cursor = Cursor{row, col, false};
 }
 
-// The cheapest move along a row; empty when there is none (or none needed).
+// The cheapest move along a row; none when there is none (or none needed).
 // `row` is -1 when the cells on the way may not be written again.
-std::string FrameWriter::horizontal_move(int row, int from_col, int to_col) const {
-    if (from_col == to_col) return {};
-    std::optional<std::string> best;
-    if (!caps_.hpa.empty()) keep_shorter(best, param(caps_.hpa, to_col));
+std::optional<CursorMove> FrameWriter::horizontal_move(int row, int from_col, int to_col) {
+    if (from_col == to_col) return std::nullopt;
+    std::optional<Move> best;
+    if (!caps_.hpa.empty()) keep_shorter(best, one(hpa_(to_col)));
     if (to_col > from_col) {
         const int n = to_col - from_col;
-        if (!caps_.cuf.empty()) keep_shorter(best, param(caps_.cuf, n));
-        if (auto s = times(caps_.cuf1, n); !s.empty()) keep_shorter(best, s);
-        if (row >= 0 && s_.look && n <= 8) {
+        if (!caps_.cuf.empty()) keep_shorter(best, one(cuf_(n)));
+        if (!caps_.cuf1.empty()) keep_shorter(best, steps(caps_.cuf1, n));
+        if (row >= 0 && s_.look && n <= kMostSteps) {
             // The cells in between already show right: writing them again
             // in the current look moves the cursor as well.
-            std::string again;
+            // Outside the block a cell is a blank, read from the window.
+            const WindowPicture& shown = *s_.shown;
+            again_.clear();
             bool fits = true;
             for (int c = from_col; c < to_col && fits; ++c) {
-                const ShownCell& cell = s_.shown->at(row, c);
+                const ShownCell& cell = shown.at(row, c);
                 const Encoded glyph = encode(cell.glyph);
                 const bool charset_ok = glyph.line_drawing
                                             ? s_.charset == Charset::kLineDrawing
                                             : (utf8_ || s_.charset == Charset::kText);
                 fits = cell.look == *s_.look && charset_ok;
-                again += glyph.bytes;
+                again_ += glyph.bytes;
             }
-            if (fits) keep_shorter(best, again);
+            if (fits) keep_shorter(best, one(again_));
         }
     } else {
         const int n = from_col - to_col;
-        if (!caps_.cub.empty()) keep_shorter(best, param(caps_.cub, n));
-        if (auto s = times(caps_.cub1, n); !s.empty()) keep_shorter(best, s);
+        if (!caps_.cub.empty()) keep_shorter(best, one(cub_(n)));
+        if (!caps_.cub1.empty()) keep_shorter(best, steps(caps_.cub1, n));
     }
     // From the start of the row.
     if (to_col == 0) {
-        keep_shorter(best, caps_.cr);
-    } else if (!caps_.cuf.empty()) {
-        keep_shorter(best, caps_.cr + param(caps_.cuf, to_col));
+        keep_shorter(best, one(caps_.cr));
+    } else if (!caps_.cuf.empty() && !caps_.cr.empty()) {
+        const std::string_view forward = cuf_(to_col);
+        if (!forward.empty()) {
+            Move from_start = one(caps_.cr);
+            from_start.add(forward);
+            keep_shorter(best, from_start);
+        }
     }
-    return best.value_or(std::string());
+    return best;
 }
 
 // SGR as the difference from what the terminal has: sgr0 only where an
@@ -421,10 +491,10 @@ void FrameWriter::set_look(const Look& look) {
         now.background = -1;
     }
     if (look.foreground != -1 && look.foreground != now.foreground) {
-        out_ += param(caps_.setaf, look.foreground);
+        out_ += setaf_(look.foreground);
     }
     if (look.background != -1 && look.background != now.background) {
-        out_ += param(caps_.setab, look.background);
+        out_ += setab_(look.background);
     }
     if (look.bold && !now.bold) out_ += caps_.bold;
     if (look.reverse && !now.reverse) out_ += caps_.rev;

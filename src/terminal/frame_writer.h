@@ -6,16 +6,31 @@
 // frame, so that a frame goes out in one write.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
-#include <tuple>
+#include <string_view>
 #include <vector>
 
 #include "terminal/capabilities.h"
+#include "terminal/filled_in.h"
 #include "terminal/window_picture.h"
 
 namespace cemenu {
+
+// A cursor move as pieces of capabilities already filled in, each sent
+// `times` times: the candidates are priced without being written out.
+struct CursorMove {
+    struct Piece {
+        std::string_view text;
+        int times = 1;
+    };
+    Piece pieces[4];
+    int count = 0;
+    std::size_t size = 0;
+    void add(std::string_view text, int times = 1);
+    void add(const CursorMove& other);
+    void append_to(std::string& out) const;
+};
 
 class FrameWriter {
 public:
@@ -50,6 +65,11 @@ private:
         std::string bytes;
         bool line_drawing = false;
     };
+    // Where the block stands in the window: what the kept moves are for.
+    struct Layout {
+        int rows = -1, cols = -1, top = -1, left = -1, block_rows = -1, block_cols = -1;
+        bool operator==(const Layout&) const = default;
+    };
 
     // One way of painting `target`: from what the terminal shows now, or
     // from a cleared window.
@@ -59,10 +79,10 @@ private:
     void paint_row(const WindowPicture& target, int row);
     bool erase_rest_of_row(const WindowPicture& target, int row, int col);
     void put_run(const ShownCell& cell, int row, int col, int count);
-    const std::string& repeat(int count) const;
-    const std::string& param(const std::string& capability, int p1, int p2 = -1) const;
+    void keep_moves_for(const WindowPicture& target);
+    std::string_view repeat(int count);
     void move_to(int row, int col);
-    std::string horizontal_move(int row, int from_col, int to_col) const;
+    std::optional<CursorMove> horizontal_move(int row, int from_col, int to_col);
     void set_look(const Look& look);
     void set_charset(bool line_drawing);
     bool erasable(const Look& look) const;
@@ -88,10 +108,15 @@ private:
         std::optional<bool> cursor_visible;
     };
     State s_;
-    using Key = std::tuple<const std::string*, int, int>;
-    mutable std::map<Key, std::string> formatted_;
-    mutable std::map<int, std::string> repeats_;  // rep's tail by count
+    State spare_;  // the other way of painting a frame, in storage kept
     std::string& out_ = s_.out;
+
+    // Moves and colours filled in once each, for the block where it is.
+    Layout kept_for_;
+    FilledIn cup_, hpa_, vpa_, cuf_, cub_, cud_, cuu_, setaf_, setab_;
+    std::vector<std::string> repeats_;  // rep's tail by count, once known
+    std::vector<bool> repeat_known_;
+    std::string again_;  // cells written again as a move: reused
 };
 
 }  // namespace cemenu

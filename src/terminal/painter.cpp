@@ -91,14 +91,14 @@ WindowPicture picture_of(const Screen& screen, int rows, int cols, int colours) 
 }
 
 BlockRows rows_that_differ(const Screen& before, const Screen& now) {
+    return rows_that_differ(before, now, BlockRows().set());
+}
+
+BlockRows rows_that_differ(const Screen& before, const Screen& now, const BlockRows& written) {
     BlockRows rows;
     for (int row = 1; row <= kRows; ++row) {
-        for (int col = 1; col <= kCols; ++col) {
-            if (!(before.at(row, col) == now.at(row, col))) {
-                rows.set(static_cast<std::size_t>(row - 1));
-                break;
-            }
-        }
+        const auto i = static_cast<std::size_t>(row - 1);
+        if (written.test(i) && !now.same_row(before, row)) rows.set(i);
     }
     return rows;
 }

@@ -79,3 +79,88 @@ TEST(Screen, CursorVisibilityChangesWithoutMovingTheCursor) {
 
 }  // namespace
 }  // namespace cemenu
+
+namespace cemenu {
+namespace {
+
+// What each kind of change marks as written (rows 1-based; 0: all).
+TEST(Screen, EveryChangeToACellMarksItsRowAndNothingElseDoes) {
+    struct Case {
+        const char* what;
+        void (*apply)(Screen&);
+        std::vector<int> rows;
+    };
+    const Case cases[] = {
+        {"text",
+         [](Screen& s) {
+             s.set_position(3, 5);
+             s.put_text("ab");
+         },
+         {3}},
+        {"a line, then text on the next row",
+         [](Screen& s) {
+             s.set_position(7, 1);
+             s.put_line("x");
+             s.put_text("y");
+         },
+         {7, 8}},
+        {"text in the last cell",
+         [](Screen& s) {
+             s.set_position(25, 80);
+             s.put_text("z");
+         },
+         {25}},
+        {"text past the last column",
+         [](Screen& s) {
+             s.set_position(4, 80);
+             s.put_text("a");
+             s.forget_rows_written();
+             s.put_text("dropped");
+         },
+         {}},
+        {"an empty text",
+         [](Screen& s) {
+             s.set_position(9, 1);
+             s.put_text("");
+         },
+         {}},
+        {"colours, the cursor and its visibility",
+         [](Screen& s) {
+             s.set_colours(1, 2);
+             s.set_position(5, 5);
+             s.set_cursor_visible(false);
+         },
+         {}},
+        {"clear", [](Screen& s) { s.clear(); }, {0}},
+    };
+    for (const Case& c : cases) {
+        Screen screen;
+        screen.forget_rows_written();
+        c.apply(screen);
+        std::bitset<kRows> expected;
+        for (int row : c.rows) {
+            if (row == 0) {
+                expected.set();
+            } else {
+                expected.set(static_cast<std::size_t>(row - 1));
+            }
+        }
+        EXPECT_EQ(screen.rows_written(), expected) << c.what;
+    }
+}
+
+TEST(Screen, EqualityIsWhatShowsNotWhichRowsWereWritten) {
+    Screen a, b;
+    a.put_text("x");
+    b.put_text("x");
+    b.forget_rows_written();
+    EXPECT_TRUE(a == b);
+    b.set_position(1, 1);
+    b.put_text("y");
+    EXPECT_FALSE(a == b);
+    EXPECT_FALSE(a.same_row(b, 1));
+    EXPECT_TRUE(a.same_row(b, 2));
+}
+
+}  // namespace
+}  // namespace cemenu

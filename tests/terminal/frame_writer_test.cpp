@@ -312,6 +312,18 @@ TEST(FrameWriter, ACellWrittenAgainAfterTheLastColumnIsNotWrapped) {
 
 // An SSH client may claim any size: what is written for the centred screen
 // stays what the screen needs, however large the window.
+// Two blank columns left of the block: from the top left corner after
+// the clear, writing those blanks again is the cheapest move.
+TEST(FrameWriter, AMoveOverCellsOutsideTheBlockWritesTheirBlanksAgain) {
+    const auto caps = capabilities_of("xterm-256color");
+    ASSERT_TRUE(caps.has_value());
+    FrameWriter writer(*caps, true);
+    WindowPicture picture(25, 84, 0, 2, 25, 80);
+    picture.at(0, 2).glyph = U'x';
+    const std::string bytes = writer.frame(picture, 0);
+    EXPECT_NE(bytes.find(caps->clear_all + "  x"), std::string::npos) << bytes;
+}
+
 TEST(FrameWriter, AHugeWindowCostsWhatItsBlockCosts) {
     const auto caps = capabilities_of("xterm-256color");
     std::size_t first_bytes[2] = {0, 0};

@@ -71,6 +71,11 @@ TEST(Painter, OnlyTheRowsAKeyChangedDiffer) {
         BlockRows expected;
         for (int row : edit.rows) expected.set(static_cast<std::size_t>(row - 1));
         EXPECT_EQ(rows_that_differ(before, after), expected) << edit.what;
+        // Comparing only the rows the edit wrote finds the same.
+        Screen marked = before;
+        marked.forget_rows_written();
+        edit.apply(marked);
+        EXPECT_EQ(rows_that_differ(before, marked, marked.rows_written()), expected) << edit.what;
     }
 }
 
