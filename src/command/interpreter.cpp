@@ -182,9 +182,14 @@ std::string interpret(const std::string& command_line, const InterpreterSettings
         feed.charset = charset.name;
         feed.longest_line = kViewerLongestLine;
         feed.page_rules = true;
-        Job job{"show",  "less",          viewer_arguments(name, settings.viewer_clears),
-                false,   &environment,    std::move(feed),
-                nullptr, {}};
+        Job job{"show",
+                "less",
+                viewer_arguments(name, settings.viewer_clears),
+                false,
+                &environment,
+                std::move(feed),
+                nullptr,
+                {}};
         const std::string words =
             outcome_words(run_job(job, settings), job.verb, name, job.program);
         if (settings.log != nullptr && !words.empty()) settings.log->show_failed(words);
@@ -192,8 +197,10 @@ std::string interpret(const std::string& command_line, const InterpreterSettings
     }
     // Print spoolers take UTF-8. lp says the request id the deployer finds
     // the job by.
-    Job job{"print", "lp",    {"-t", name}, true, nullptr, std::move(feed),
-            &watch,  "Stopping the printing of " + name + " ..."};
+    Job job{"print",      "lp",
+            {"-t", name}, true,
+            nullptr,      std::move(feed),
+            &watch,       "Stopping the printing of " + name + " ..."};
     const JobOutcome outcome = run_job(job, settings);
     const std::string words = outcome_words(outcome, job.verb, name, job.program);
     if (settings.log != nullptr && outcome.stopped) {
