@@ -35,6 +35,10 @@ using CommandInterpreter =
 // Ctrl-Z too, as ever in cemenu) are dropped.
 using UsesTerminal = std::function<bool(const std::string& command_line)>;
 
+// The exit status after a session nobody used ended: 128 + SIGALRM, as
+// bash's `read -t` reports its time running out.
+inline constexpr int kIdleExitStatus = 142;
+
 class Terminal : public ScreenConsole {
 public:
     // Takes over the terminal and asks it what it does. Throws
@@ -68,6 +72,12 @@ public:
     // Whether the viewer is to clear the screen itself; where not, it is
     // handed a clean one.
     bool viewer_clears() const { return type_.capabilities().quirks.viewer_clears; }
+
+    // When cemenu ended because no key came for as long as TMOUT says (it
+    // ended as on a hang-up, exit status kIdleExitStatus), those seconds;
+    // else 0.
+    long long idle_end() const;
+
     // What the terminal has shown so far, and what cemenu trusts it with.
     const FarEnd& far_end() const { return type_.far_end(); }
     const Quirks& quirks() const { return type_.capabilities().quirks; }
