@@ -14,6 +14,7 @@
 
 #include "command/document_decoder.h"
 #include "command/locale_text.h"
+#include "command/page_rule.h"
 #include "posix/process.h"
 #include "posix/write_all.h"
 
@@ -45,6 +46,7 @@ std::string feed_document(const FeedPlan& plan, int output_fd) {
     DocumentDecoder decoder(detect_encoding(plan.first_part, plan.more_follows));
     LocaleEncoder encoder(plan.charset);
     LineBreaker breaker(plan.longest_line);
+    PageRule page_rule;
     if (!encoder.ok()) return "the C library cannot convert it to " + plan.charset;
     std::string_view first = plan.first_part;
     std::string piece, text, converted;
@@ -71,6 +73,7 @@ std::string feed_document(const FeedPlan& plan, int output_fd) {
         text.clear();
         if (!decoder.decode(bytes, text)) at_end = true;  // its Ctrl-Z
         if (at_end) decoder.finish(text);
+        if (plan.page_rules) page_rule.apply(text);
         if (plan.longest_line > 0) breaker.apply(text);
         converted.clear();
         encoder.convert(text, converted);

@@ -23,6 +23,7 @@ struct JobOutcome {
     int status = 0;            // as waitpid gives it
     std::string complaint;     // what the program wrote, its first part
     std::string feed_failure;  // why the document was not handed over whole
+    bool stopped = false;      // ended at the user's asking (Esc): nothing failed
 };
 
 // What the user reads: empty when the command succeeded, else one line.
@@ -30,5 +31,9 @@ struct JobOutcome {
 // document's.
 std::string outcome_words(const JobOutcome& outcome, const std::string& verb,
                           const std::string& name, const std::string& program);
+
+// The request id in what lp said ("request id is lab-42 (1 file(s))"),
+// or empty.
+std::string request_id(const std::string& lp_output);
 
 }  // namespace cemenu

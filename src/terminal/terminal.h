@@ -11,6 +11,7 @@
 
 #include "model/key_reader.h"
 #include "model/screen_console.h"
+#include "posix/child_wait.h"
 #include "terminal/answers_due.h"
 #include "terminal/frame_writer.h"
 #include "terminal/terminal_modes.h"
@@ -20,16 +21,23 @@
 
 namespace cemenu {
 
-// What RUNCOMMAND does with a command line while the terminal is lent.
-// Returns an empty text on success, else the one line that tells the user
-// what failed.
-using CommandInterpreter = std::function<std::string(const std::string& command_line)>;
+// What RUNCOMMAND does with a command line while the terminal is lent, or
+// while cemenu keeps it (the printer): then `watch` says what the terminal
+// is watched for meanwhile. Returns an empty text on success, else the one
+// line that tells the user what failed.
+using CommandInterpreter =
+    std::function<std::string(const std::string& command_line, const ChildWatch& watch)>;
 
 // Whether the program of a command line shows anything on the terminal. One
 // that does not (the printer) runs while cemenu keeps the terminal: the
-// screen stays as cemenu last drew it, and keys typed meanwhile (Ctrl-C and
+// screen stays as cemenu last drew it (drawn again when the window changes
+// size), Esc ends the program, and other keys typed meanwhile (Ctrl-C and
 // Ctrl-Z too, as ever in cemenu) are dropped.
 using UsesTerminal = std::function<bool(const std::string& command_line)>;
+
+// The exit status after a session nobody used ended: 128 + SIGALRM, as
+// bash's `read -t` reports its time running out.
+inline constexpr int kIdleExitStatus = 142;
 
 class Terminal : public ScreenConsole {
 public:
@@ -61,6 +69,22 @@ public:
     // for a plain ANSI terminal.
     bool known_to_terminfo() const { return type_.known_to_terminfo(); }
 
+    // Whether the viewer is to clear the screen itself; where not, it is
+    // handed a clean one.
+    bool viewer_clears() const { return type_.capabilities().quirks.viewer_clears; }
+
+    // When cemenu ended because no key came for as long as TMOUT says (it
+    // ended as on a hang-up, exit status kIdleExitStatus), those seconds;
+    // else 0.
+    long long idle_end() const;
+
+    // What the terminal has shown so far, and what cemenu trusts it with.
+    const FarEnd& far_end() const { return type_.far_end(); }
+    const Quirks& quirks() const { return type_.capabilities().quirks; }
+    // `told` runs once, as soon as the first frame is out (the terminal's
+    // answers, if any came in time, are in).
+    void when_first_frame_out(std::function<void()> told) { first_frame_out_ = std::move(told); }
+
 protected:
     std::string run_command(std::string_view command_line) override;
     // The quit: nothing is painted that the terminal would throw away
@@ -69,6 +93,9 @@ protected:
 
 private:
     void flush();
+    bool while_kept();
+    void tell(const std::string& words);
+    void draw();
     const WindowPicture& current_picture();
     void send(const std::string& bytes);
     void ask_terminal();
@@ -104,6 +131,7 @@ private:
     bool first_frame_sent_ = false;
     bool hung_up_ = false;
     bool quitting_ = false;
+    std::function<void()> first_frame_out_;
 };
 
 }  // namespace cemenu
