@@ -351,7 +351,7 @@ void Terminal::draw() {
     const std::string frame =
         writer_.frame(current_picture(), 0, changed_rows_ ? &*changed_rows_ : nullptr);
     if (frame.empty()) return;
-    WriteWait wait;
+    WriteWait wait = output_.write_wait();
     wait.mask = &signals::output_wait_mask();
     wait.interrupted = [] { return signals::exit_signal() != 0; };
     if (write_all(output_.fd(), frame, wait) == Written::kGone) hung_up_ = true;
