@@ -162,14 +162,27 @@ int main(int argc, char** argv) {
         } catch (const cemenu::ProgramExit& exit) {
             terminal.restore(exit.status != 0);
             log_start();
-            log.ended(exit.status);
+            // Nobody used the session for TMOUT's seconds: it ended as on a
+            // hang-up.
+            const long long idle_seconds = terminal.idle_end();
+            if (idle_seconds > 0) {
+                log.ended_idle(idle_seconds);
+            } else {
+                log.ended(exit.status);
+            }
             // Said once the screen is given back, where the user sees it.
             if (!terminal.notice().empty()) {
                 std::fprintf(stderr, "%s\n", cemenu::visible(terminal.notice()).c_str());
             }
+            if (idle_seconds > 0) {
+                std::fprintf(stderr, "cemenu: no key for %lld s (TMOUT): the session ended\n",
+                             idle_seconds);
+                return cemenu::kIdleExitStatus;
+            }
             return exit.status;
         }
     } catch (const cemenu::ProgramExit& exit) {
+        log.ended(exit.status);
         return exit.status;  // a signal or a hang-up while the terminal was being taken
     } catch (const cemenu::TerminalError& error) {
         log.refused(error.what());

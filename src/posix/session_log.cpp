@@ -71,4 +71,8 @@ void SessionLog::ended(int exit_status) {
     write(LOG_INFO, "session end: " + how);
 }
 
+void SessionLog::ended_idle(long long seconds) {
+    write(LOG_INFO, "session end: no key for " + std::to_string(seconds) + " s (TMOUT)");
+}
+
 }  // namespace cemenu

@@ -38,6 +38,9 @@ public:
     // How the session ended, from the exit status: 0 the quit entry,
     // 128 + a signal's number that signal (SIGHUP: a hang-up).
     void ended(int exit_status);
+    // Nobody used the session for `seconds` (TMOUT): it ended as on a
+    // hang-up.
+    void ended_idle(long long seconds);
 
 private:
     void write(int priority, const std::string& line);

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "model/text.h"
+#include "posix/idle_watch.h"
 #include "posix/job_control.h"
 #include "posix/signals.h"
 #include "terminal/hand_over.h"
@@ -68,6 +69,7 @@ Terminal::Terminal(CommandInterpreter interpreter, UsesTerminal uses_terminal)
                             std::strerror(errno));
     }
     ask_terminal();
+    idle_watch::start(parse_idle_timeout(std::getenv("TMOUT")), STDIN_FILENO);
 }
 
 // Started or continued in the background (`cemenu &`, `bg`), cemenu stops
@@ -256,6 +258,7 @@ std::string Terminal::POLLKEY() {
         if (!input_.read_into(reader_)) hang_up();
         key = reader_.take(KeyReader::Clock::now());
     }
+    if (key) idle_watch::note_key();
     hear_answers();
     // While the window is too small for the screen, keys are not acted on.
     if (window_too_small()) {
@@ -287,6 +290,10 @@ void Terminal::SOUNDBEEP() {
 std::string Terminal::DATETEXT() {
     return clock_text("%m/%d/%Y");
 }
+long long Terminal::idle_end() const {
+    return idle_watch::ended() ? idle_watch::timeout().count() : 0;
+}
+
 std::string Terminal::TIMETEXT() {
     return clock_text("%H:%M:%S");
 }
@@ -304,6 +311,7 @@ std::string Terminal::run_command(std::string_view command_line) {
         failure = interpreter_(line);
     } else {
         HandOver lent(modes_);
+        const idle_watch::KeysLent keys_lent;
         failure = interpreter_(line);
     }
     // What was typed for the other program is not for the menu; the window

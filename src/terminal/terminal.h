@@ -31,6 +31,10 @@ using CommandInterpreter = std::function<std::string(const std::string& command_
 // Ctrl-Z too, as ever in cemenu) are dropped.
 using UsesTerminal = std::function<bool(const std::string& command_line)>;
 
+// The exit status after a session nobody used ended: 128 + SIGALRM, as
+// bash's `read -t` reports its time running out.
+inline constexpr int kIdleExitStatus = 142;
+
 class Terminal : public ScreenConsole {
 public:
     // Takes over the terminal and asks it what it does. Throws
@@ -60,6 +64,11 @@ public:
     // False when terminfo does not know TERM and the screens are drawn
     // for a plain ANSI terminal.
     bool known_to_terminfo() const { return type_.known_to_terminfo(); }
+
+    // When cemenu ended because no key came for as long as TMOUT says (it
+    // ended as on a hang-up, exit status kIdleExitStatus), those seconds;
+    // else 0.
+    long long idle_end() const;
 
     // What the terminal has shown so far, and what cemenu trusts it with.
     const FarEnd& far_end() const { return type_.far_end(); }

@@ -26,6 +26,7 @@ TEST(SessionLog, OneLineForEachEventWithItsControlBytesVisible) {
     log.ended(128 + SIGHUP);
     log.ended(128 + SIGTERM);
     log.ended(1);
+    log.ended_idle(900);
     const Logged expected = {
         {LOG_INFO,
          "session start: user student, terminal /dev/pts/3, TERM=xterm^[]0;x^G (terminfo entry, "
@@ -36,6 +37,7 @@ TEST(SessionLog, OneLineForEachEventWithItsControlBytesVisible) {
         {LOG_INFO, "session end: hang-up (the terminal went away)"},
         {LOG_INFO, "session end: signal SIGTERM"},
         {LOG_INFO, "session end: exit status 1"},
+        {LOG_INFO, "session end: no key for 900 s (TMOUT)"},
     };
     EXPECT_EQ(logged, expected);
 }
