@@ -46,12 +46,6 @@ protected:
             if (!installed(program)) GTEST_SKIP() << program << " is not installed (openssh)";
         }
         if (geteuid() != 0) GTEST_SKIP() << "sshd logs a user in only when run as root";
-        // sshd's privilege separation folder, made by its service at boot;
-        // made here if missing, and taken away again.
-        if (!fs::exists("/run/sshd")) {
-            made_privsep_ = fs::create_directory("/run/sshd");
-            chmod("/run/sshd", 0755);
-        }
         fs::copy(CEMENU_COURSE, course_.path(),
                  fs::copy_options::overwrite_existing | fs::copy_options::recursive);
         int status = -1;
@@ -74,6 +68,13 @@ protected:
     // sessions' system log going to `log` when one is given.
     void start_sshd(const std::string& set_env, LogReceiver* log = nullptr) {
         sshd_.reset();
+        // sshd's privilege separation folder, made by its service at boot;
+        // made here if missing (another run's sshd test may have taken its
+        // own away meanwhile), and taken away again.
+        if (!fs::exists("/run/sshd")) {
+            made_privsep_ = fs::create_directory("/run/sshd") || made_privsep_;
+            chmod("/run/sshd", 0755);
+        }
         fs::remove(dir_.at("sshd.pid"));
         port_ = free_port();
         write_file(dir_.at("sshd_config"),
