@@ -118,6 +118,11 @@ std::string TerminalModes::pending_output() {
     return std::exchange(pending_, std::string());
 }
 
+// The terminal's own colours first, so that the clear leaves its blank.
+std::string TerminalModes::clean() const {
+    return caps_.clear_all.empty() ? std::string() : caps_.sgr0 + caps_.clear_all;
+}
+
 void TerminalModes::give_back() {
     leave("");
 }
@@ -157,16 +162,14 @@ std::string TerminalModes::after_another_program() const {
     return bytes;
 }
 
-void TerminalModes::lend() {
-    give_back();
+void TerminalModes::lend(bool clean_screen) {
+    leave(clean_screen ? clean() : std::string());
     holder_ = Holder::kOther;
 }
 
 void TerminalModes::finish(bool ending, bool clean_screen) {
     ending_ = ending;
-    // The terminal's own colours first, so that the clear leaves its blank.
-    leave(clean_screen && !caps_.clear_all.empty() ? caps_.sgr0 + caps_.clear_all : std::string(),
-          true);
+    leave(clean_screen ? clean() : std::string(), true);
     taken_before_ = false;
 }
 
