@@ -62,19 +62,15 @@ protected:
                    "restrict,pty,command=\"cd " + course_.path() + " && exec " + CEMENU_BINARY +
                        "\" " + read_file(dir_.at("student_key.pub")),
                    0600);
+        status = -1;
+        shell("/usr/bin/unshare --mount --propagation private /bin/true", &status);
+        private_run_ = status == 0;
         start_sshd(kReadmeSetEnv);
     }
     // sshd with this configuration and `set_env` (its SetEnv line), its
     // sessions' system log going to `log` when one is given.
     void start_sshd(const std::string& set_env, LogReceiver* log = nullptr) {
         sshd_.reset();
-        // sshd's privilege separation folder, made by its service at boot;
-        // made here if missing (another run's sshd test may have taken its
-        // own away meanwhile), and taken away again.
-        if (!fs::exists("/run/sshd")) {
-            made_privsep_ = fs::create_directory("/run/sshd") || made_privsep_;
-            chmod("/run/sshd", 0755);
-        }
         fs::remove(dir_.at("sshd.pid"));
         port_ = free_port();
         write_file(dir_.at("sshd_config"),
@@ -90,15 +86,44 @@ protected:
                        "AcceptEnv LANG LC_*\n" +
                        set_env + "\n");
         int status = -1;
-        const std::string check = shell("/usr/sbin/sshd -t -f " + dir_.at("sshd_config"), &status);
+        std::string test_line;
+        for (const std::string& a : with_privsep({"/usr/sbin/sshd", "-t", "-f"})) {
+            test_line += (a.find(' ') == std::string::npos ? a : "'" + a + "'") + " ";
+        }
+        const std::string check = shell(test_line + dir_.at("sshd_config"), &status);
         ASSERT_EQ(status, 0) << check;
         std::vector<std::string> argv;
         if (log != nullptr) argv = log->prefix();
         for (const char* a : {"/usr/sbin/sshd", "-D", "-e", "-f"}) argv.emplace_back(a);
         argv.push_back(dir_.at("sshd_config"));
-        sshd_ = std::make_unique<Daemon>(argv);
+        sshd_ = std::make_unique<Daemon>(with_privsep(argv));
         ASSERT_TRUE(eventually([&] { return fs::exists(dir_.at("sshd.pid")); }))
             << "sshd did not start";
+    }
+    // sshd needs its privilege separation folder, /run/sshd, which its
+    // service makes at boot. Where a mount namespace can be had, sshd gets a
+    // /run of its own that holds one, so that test runs at the same time
+    // never take each other's away; else it is made here if missing, and
+    // taken away again at the end.
+    std::vector<std::string> with_privsep(const std::vector<std::string>& argv) {
+        if (!private_run_) {
+            if (!fs::exists("/run/sshd")) {
+                made_privsep_ = fs::create_directory("/run/sshd") || made_privsep_;
+                chmod("/run/sshd", 0755);
+            }
+            return argv;
+        }
+        std::vector<std::string> out = {
+            "/usr/bin/unshare",
+            "--mount",
+            "--propagation",
+            "private",
+            "/bin/sh",
+            "-c",
+            "mount -t tmpfs cemenu-run /run && mkdir -m 755 /run/sshd && exec \"$@\"",
+            "sh"};
+        out.insert(out.end(), argv.begin(), argv.end());
+        return out;
     }
     void TearDown() override {
         sshd_.reset();
@@ -144,6 +169,7 @@ protected:
     ScratchFolder dir_{"cemenu-sshd"}, course_{"cemenu-course"};
     int port_ = 0;
     bool made_privsep_ = false;
+    bool private_run_ = false;
     std::unique_ptr<Daemon> sshd_;
 };
 
