@@ -39,6 +39,7 @@ struct DeploymentFacts {
     std::string term;
     TerminfoEntry term_entry = TerminfoEntry::kUnknown;
     LocaleFacts locale;
+    int system_log_error = 0;  // 0: a system logger takes the session log
 };
 
 using DeploymentReport = CheckReport;
