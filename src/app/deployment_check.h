@@ -4,6 +4,7 @@
 // needs no terminal and changes nothing.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,7 +40,8 @@ struct DeploymentFacts {
     std::string term;
     TerminfoEntry term_entry = TerminfoEntry::kUnknown;
     LocaleFacts locale;
-    int system_log_error = 0;  // 0: a system logger takes the session log
+    std::optional<std::string> tmout;  // nothing: not set
+    int system_log_error = 0;          // 0: a system logger takes the session log
 };
 
 using DeploymentReport = CheckReport;
