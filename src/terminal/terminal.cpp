@@ -116,8 +116,6 @@ void Terminal::flush() {
     std::string frame = modes_.pending_output();
     if (!asked_) ask_terminal(frame);
     hear_answers();
-    modes_.save_title();
-    frame += modes_.pending_output();
     const WindowPicture& picture = current_picture();
     frame += writer_.frame(picture, pending_beeps_, changed_rows_ ? &*changed_rows_ : nullptr);
     pending_beeps_ = 0;
