@@ -16,6 +16,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <tuple>
+#include <utility>
 
 #include "model/cp437.h"
 
@@ -59,6 +60,7 @@ PtyTerminal::PtyTerminal(const Options& options)
       repeats_(options.ignores_repeat ? harness::RepeatFilter::Mode::ignored
                                       : harness::RepeatFilter::Mode::drawn),
       answer_delay_ms_(options.answer_delay_ms),
+      answering_(options),
       default_foreground_(options.default_foreground),
       default_background_(options.default_background),
       erase_keeps_only_background_(options.erase_keeps_only_background) {
@@ -130,6 +132,16 @@ PtyTerminal::~PtyTerminal() {
 }
 
 void PtyTerminal::send(const std::string& bytes) {
+    if (!held_answers_.empty() && held_answers_.front().rest) {
+        auto last = held_answers_.begin();
+        while (last + 1 != held_answers_.end() && (last + 1)->rest) ++last;
+        held_answers_.insert(last + 1, {last->due, bytes, true, true});
+        return;
+    }
+    type_now(bytes);
+}
+
+void PtyTerminal::type_now(const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
@@ -197,21 +209,42 @@ int PtyTerminal::theme_colour(int index, bool foreground) const {
 
 void PtyTerminal::answer(const char* bytes, std::size_t n) {
     if (answer_delay_ms_ < 0) return;
-    held_answers_.emplace_back(Clock::now() + std::chrono::milliseconds(answer_delay_ms_),
-                               std::string(bytes, n));
+    std::string said(bytes, n);
+    const bool attributes = said.rfind("\x1b[>", 0) == 0 && said.back() == 'c';
+    if (attributes && !answering_.secondary_attributes.empty()) {
+        said = answering_.secondary_attributes;
+    }
+    if (answering_.answers_twice) said += said;
+    if (said.back() == 'R' && !answering_.typed_with_answers.empty()) {
+        said += std::exchange(answering_.typed_with_answers, std::string());
+    }
+    // Pieces go out in order, after whatever is still held.
+    auto due = Clock::now() + std::chrono::milliseconds(answer_delay_ms_);
+    const auto gap = std::chrono::milliseconds(answering_.answer_piece_gap_ms);
+    if (!held_answers_.empty()) due = std::max(due, held_answers_.back().due + gap);
+    const std::size_t piece = answering_.answer_piece_bytes > 0
+                                  ? static_cast<std::size_t>(answering_.answer_piece_bytes)
+                                  : said.size();
+    for (std::size_t at = 0; at < said.size(); at += piece, due += gap) {
+        held_answers_.push_back({due, said.substr(at, piece), false, at > 0});
+    }
     send_due_answers();
 }
 
 void PtyTerminal::send_due_answers() {
     const auto now = Clock::now();
-    while (!held_answers_.empty() && held_answers_.front().first <= now) {
-        const std::string& bytes = held_answers_.front().second;
+    while (!held_answers_.empty() && held_answers_.front().due <= now) {
+        const Held held = std::move(held_answers_.front());
+        held_answers_.erase(held_answers_.begin());
+        if (held.typed) {
+            type_now(held.bytes);
+            continue;
+        }
         if (master_ >= 0) {
-            ssize_t ignored = write(master_, bytes.data(), bytes.size());
+            ssize_t ignored = write(master_, held.bytes.data(), held.bytes.size());
             (void)ignored;
         }
-        answered_ += bytes;
-        held_answers_.erase(held_answers_.begin());
+        answered_ += held.bytes;
     }
 }
 
@@ -221,7 +254,7 @@ bool PtyTerminal::pump(int ms) {
     if (!held_answers_.empty()) {
         // Wakes for the next answer that falls due.
         const auto due = std::chrono::duration_cast<std::chrono::milliseconds>(
-                             held_answers_.front().first - Clock::now())
+                             held_answers_.front().due - Clock::now())
                              .count();
         ms = static_cast<int>(std::clamp<long>(due + 1, 0, ms));
     }

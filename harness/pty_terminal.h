@@ -30,6 +30,18 @@ struct Options {
     // How long the terminal takes to answer a question (a cursor position
     // request, device attributes); -1: it never answers.
     int answer_delay_ms = 0;
+    // An answer sent in pieces of this many bytes (0: whole), each piece
+    // this long after the one before, as over a slow or bursty link.
+    int answer_piece_bytes = 0;
+    int answer_piece_gap_ms = 0;
+    // Every answer sent twice.
+    bool answers_twice = false;
+    // Typed in the same write as the terminal's first cursor position
+    // answer, so that the program reads both at once.
+    std::string typed_with_answers;
+    // What the terminal says to a request for its secondary device
+    // attributes instead of libvterm's own (GNU screen: ESC [ > 83 ; ...).
+    std::string secondary_attributes;
     // The theme: what the terminal shows for its default colours, as
     // palette indexes (-1: read as the default, whatever it shows). A light
     // one is black on white (0, 15), as xterm's own.
@@ -60,6 +72,8 @@ public:
     PtyTerminal(const PtyTerminal&) = delete;
     PtyTerminal& operator=(const PtyTerminal&) = delete;
 
+    // Types `bytes`; behind the rest of an answer the terminal has begun
+    // to send, if any.
     void send(const std::string& bytes);
     // Reads what the program wrote for up to `ms`; returns at the first
     // output (or at once with ms 0). False once the terminal is closed.
@@ -115,6 +129,7 @@ private:
     int theme_colour(int index, bool foreground) const;
     void answer(const char* bytes, std::size_t n);
     void send_due_answers();
+    void type_now(const std::string& bytes);
 
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
@@ -131,9 +146,16 @@ private:
     struct termios initial_modes_ {};
     harness::RepeatFilter repeats_;
     int answer_delay_ms_;
+    Options answering_;
     int default_foreground_, default_background_;
     bool erase_keeps_only_background_;
-    std::vector<std::pair<Clock::time_point, std::string>> held_answers_;
+    struct Held {
+        Clock::time_point due;
+        std::string bytes;
+        bool typed;  // keys, behind an answer still held: the link keeps their order
+        bool rest;   // not an answer's first piece
+    };
+    std::vector<Held> held_answers_;
     std::string answered_;
 
     friend struct Callbacks;

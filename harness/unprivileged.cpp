@@ -18,8 +18,10 @@ std::string as_unprivileged(const std::function<std::string()>& body) {
     if (pid == 0) {
         close(fds[0]);
         std::string report;
-        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) {
-            report = std::string("[cannot become nobody: ") + std::strerror(errno) + "]";
+        if (setgroups(0, nullptr) != 0 || setgid(kUnprivileged) != 0 ||
+            setuid(kUnprivileged) != 0) {
+            report =
+                std::string("[cannot become an unprivileged user: ") + std::strerror(errno) + "]";
         } else {
             report = body();
         }

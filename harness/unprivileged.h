@@ -7,12 +7,13 @@
 
 namespace cemenu::harness {
 
-// The unprivileged user: nobody on Debian.
-inline constexpr unsigned kNobody = 65534;
+// The unprivileged user and group: a number no account has, so that no
+// process of anyone else's runs as it (a test counts nobody's processes).
+inline constexpr unsigned kUnprivileged = 65533;
 
 // Runs `body` and returns its report: as root, in a child process that has
-// become nobody (no groups), else in this process as it is. What the body
-// reaches must be open to that user.
+// become kUnprivileged (no other groups), else in this process as it is.
+// What the body reaches must be open to that user.
 std::string as_unprivileged(const std::function<std::string()>& body);
 
 }  // namespace cemenu::harness

@@ -15,16 +15,33 @@ if [ "${1:-test}" = test ]; then
     packages+=(dpkg-dev cups-daemon cups-client openssh-server openssh-client)
     # dialog and whiptail: the benchmark's peers on their own menus.
     packages+=(dialog whiptail)
+    # The browser test: Debian's chromium, and node with npm for its driver
+    # (any node that is already there will do).
+    packages+=(chromium)
+    command -v node >/dev/null || packages+=(nodejs)
+    command -v npm >/dev/null || packages+=(npm)
 fi
 
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The browser test's driver and terminal, from npm, exactly as the committed
+# lock file has them, into tests/browser/node_modules (not in git). Again
+# only when the lock file changed since.
+if [ "${1:-test}" = test ]; then
+    browser="$(dirname "$0")/../tests/browser"
+    if ! cmp -s "$browser/package-lock.json" "$browser/node_modules/.installed-lock.json"; then
+        echo "Installing the browser test's npm packages"
+        (cd "$browser" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+        cp "$browser/package-lock.json" "$browser/node_modules/.installed-lock.json"
+    fi
+fi

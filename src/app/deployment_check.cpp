@@ -187,10 +187,6 @@ std::vector<std::string> look_alikes(const std::string& folder) {
 
 }  // namespace
 
-std::string codeset_name(const std::string& codeset) {
-    return codeset == "ANSI_X3.4-1968" ? "ASCII" : codeset;
-}
-
 DeploymentReport report_deployment(const DeploymentFacts& facts) {
     CheckLines lines;
     report_course(facts, lines);

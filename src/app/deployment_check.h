@@ -52,8 +52,4 @@ DeploymentReport report_deployment(const DeploymentFacts& facts);
 DeploymentFacts survey_deployment(const std::string& publisher_folder,
                                   const std::string& sample_folder, bool locale_installed);
 
-// The name a person knows a character set by: "ASCII" for the C locale's
-// ANSI_X3.4-1968.
-std::string codeset_name(const std::string& codeset);
-
 }  // namespace cemenu

@@ -8,6 +8,7 @@
 #include "app/course_check.h"
 #include "app/deployment_check.h"
 #include "app/main_menu.h"
+#include "app/session_start.h"
 #include "command/command_line.h"
 #include "command/course.h"
 #include "command/interpreter.h"
@@ -139,29 +140,55 @@ int run_option(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc > 1) return run_option(argc, argv);
 
-    set_character_set();
+    const bool locale_installed = set_character_set();
+    cemenu::SessionLog log;
     try {
         const cemenu::Course course = cemenu::choose_course(cemenu::course_candidates(
             cemenu::current_folder(), CEMENU_PUBLISHER_COURSE_DIR, CEMENU_SAMPLE_DIR));
         cemenu::InterpreterSettings settings = cemenu::current_settings(course.folders);
+        settings.log = &log;
         cemenu::Terminal terminal(
             [&settings](const std::string& line) { return cemenu::interpret(line, settings); },
             [](const std::string& line) { return cemenu::command_uses_terminal(line); });
         if (!terminal.known_to_terminfo()) settings.viewer_term = cemenu::kViewerTermForUnknown;
+        const auto log_start = [&] {
+            if (!log.has_started()) {
+                log.started(cemenu::session_start(terminal, course, locale_installed));
+            }
+        };
+        terminal.when_first_frame_out(log_start);
         try {
             cemenu::run_program(terminal);
         } catch (const cemenu::ProgramExit& exit) {
             terminal.restore(exit.status != 0);
+            log_start();
+            // Nobody used the session for TMOUT's seconds: it ended as on a
+            // hang-up.
+            const long long idle_seconds = terminal.idle_end();
+            if (idle_seconds > 0) {
+                log.ended_idle(idle_seconds);
+            } else {
+                log.ended(exit.status);
+            }
             // Said once the screen is given back, where the user sees it.
             if (!terminal.notice().empty()) {
                 std::fprintf(stderr, "%s\n", cemenu::visible(terminal.notice()).c_str());
             }
+            if (idle_seconds > 0) {
+                std::fprintf(stderr, "cemenu: no key for %lld s (TMOUT): the session ended\n",
+                             idle_seconds);
+                return cemenu::kIdleExitStatus;
+            }
             return exit.status;
         }
+    } catch (const cemenu::ProgramExit& exit) {
+        return exit.status;  // a signal or a hang-up while the terminal was being taken
     } catch (const cemenu::TerminalError& error) {
+        log.refused(error.what());
         std::fprintf(stderr, "%s\n", cemenu::visible(error.what()).c_str());
         return 1;
     } catch (const std::exception& error) {
+        log.refused(std::string("cemenu: ") + error.what());
         std::fprintf(stderr, "cemenu: %s\n", cemenu::visible(error.what()).c_str());
         return 1;
     }

@@ -14,7 +14,9 @@
 
 #include "command/document_decoder.h"
 #include "command/locale_text.h"
+#include "command/page_rule.h"
 #include "posix/process.h"
+#include "posix/write_all.h"
 
 namespace cemenu {
 namespace {
@@ -22,22 +24,6 @@ namespace {
 // The size of each piece read, decoded and written: memory stays a few
 // times this, whatever the size of the document.
 constexpr std::size_t kPiece = 64 * 1024;
-
-enum class Sent { kAll, kReaderGone, kFailed };
-
-Sent write_all(int fd, std::string_view bytes, int& error) {
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EPIPE) return Sent::kReaderGone;
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            return Sent::kFailed;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return Sent::kAll;
-}
 
 // The feeder's work; its exit status.
 int run_feeder(const FeedPlan& plan, int output_fd, int report_fd) {
@@ -60,6 +46,7 @@ std::string feed_document(const FeedPlan& plan, int output_fd) {
     DocumentDecoder decoder(detect_encoding(plan.first_part, plan.more_follows));
     LocaleEncoder encoder(plan.charset);
     LineBreaker breaker(plan.longest_line);
+    PageRule page_rule;
     if (!encoder.ok()) return "the C library cannot convert it to " + plan.charset;
     std::string_view first = plan.first_part;
     std::string piece, text, converted;
@@ -86,17 +73,15 @@ std::string feed_document(const FeedPlan& plan, int output_fd) {
         text.clear();
         if (!decoder.decode(bytes, text)) at_end = true;  // its Ctrl-Z
         if (at_end) decoder.finish(text);
+        if (plan.page_rules) page_rule.apply(text);
         if (plan.longest_line > 0) breaker.apply(text);
         converted.clear();
         encoder.convert(text, converted);
         int error = 0;
-        switch (write_all(output_fd, converted, error)) {
-            case Sent::kAll:
-                break;
-            case Sent::kReaderGone:
-                return {};
-            case Sent::kFailed:
-                return std::string("handing it over failed: ") + std::strerror(error);
+        if (write_all(output_fd, converted, {}, &error) != Written::kAll) {
+            // A viewer that quit before the end took what it wanted.
+            if (error == EPIPE) return {};
+            return std::string("handing it over failed: ") + std::strerror(error);
         }
     }
     return {};

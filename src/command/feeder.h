@@ -18,6 +18,7 @@ struct FeedPlan {
     bool more_follows = false;      // whether the file goes on after it
     std::string charset = "UTF-8";  // what the text is sent in (an iconv name)
     std::size_t longest_line = 0;   // longer lines are broken (see LineBreaker); 0: never
+    bool page_rules = false;        // form feeds as rules (see PageRule): for a viewer
     // Ended (SIGTERM, its process group when it leads one) when the
     // document cannot be read to its end, before it sees the end of its
     // input: a printer must not print a cut document. -1: the reader keeps

@@ -139,11 +139,17 @@ std::string interpret(const std::string& command_line, const InterpreterSettings
     const std::string& name = command->document;
 
     const OpenedDocument document = documents(name);
-    if (!document.ok()) return document.error();
+    if (!document.ok()) {
+        if (settings.log != nullptr) settings.log->not_opened(document.error());
+        return document.error();
+    }
     // The start of the file decides its encoding; the feeder streams the rest.
     FeedPlan feed;
     if (const int error = read_up_to(document.fd(), kEncodingSample, feed.first_part); error != 0) {
-        return "Cannot open " + name + " in " + document.folder() + ": " + std::strerror(error);
+        const std::string words =
+            "Cannot open " + name + " in " + document.folder() + ": " + std::strerror(error);
+        if (settings.log != nullptr) settings.log->not_opened(words);
+        return words;
     }
     feed.document_fd = document.fd();
     feed.more_follows = feed.first_part.size() == kEncodingSample;
@@ -154,12 +160,24 @@ std::string interpret(const std::string& command_line, const InterpreterSettings
             viewer_environment(settings.environment, charset.less_name, settings.viewer_term);
         feed.charset = charset.name;
         feed.longest_line = kViewerLongestLine;
+        feed.page_rules = true;
         Job job{"show", "less", viewer_arguments(name), false, &environment, std::move(feed)};
-        return outcome_words(run_job(job, settings), job.verb, name, job.program);
+        const std::string words =
+            outcome_words(run_job(job, settings), job.verb, name, job.program);
+        if (settings.log != nullptr && !words.empty()) settings.log->show_failed(words);
+        return words;
     }
-    // Print spoolers take UTF-8.
-    Job job{"print", "lp", {"-s", "-t", name}, true, nullptr, std::move(feed)};
-    return outcome_words(run_job(job, settings), job.verb, name, job.program);
+    // Print spoolers take UTF-8. lp says the request id the deployer finds
+    // the job by.
+    Job job{"print", "lp", {"-t", name}, true, nullptr, std::move(feed)};
+    const JobOutcome outcome = run_job(job, settings);
+    const std::string words = outcome_words(outcome, job.verb, name, job.program);
+    if (settings.log != nullptr && words.empty()) {
+        settings.log->print_sent(name, request_id(outcome.complaint));
+    } else if (settings.log != nullptr) {
+        settings.log->print_failed(words);
+    }
+    return words;
 }
 
 }  // namespace cemenu

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "command/document.h"
+#include "posix/session_log.h"
 
 namespace cemenu {
 
@@ -20,6 +21,7 @@ struct InterpreterSettings {
     std::string codeset;      // the locale's character set, as nl_langinfo(CODESET) says
     std::vector<std::string> environment;  // "NAME=value": the viewer's is made from it
     std::string viewer_term;               // the viewer's TERM; empty: the environment's
+    SessionLog* log = nullptr;             // told what a deployer must see; none: nothing is
 };
 
 // The settings of this process: PATH, the locale's character set

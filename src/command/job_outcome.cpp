@@ -39,4 +39,13 @@ std::string outcome_words(const JobOutcome& outcome, const std::string& verb,
     return words;
 }
 
+std::string request_id(const std::string& lp_output) {
+    const std::string said = "request id is ";
+    const std::size_t at = lp_output.find(said);
+    if (at == std::string::npos) return {};
+    const std::size_t start = at + said.size();
+    const std::size_t end = lp_output.find_first_of(" \n", start);
+    return lp_output.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 }  // namespace cemenu

@@ -31,4 +31,8 @@ struct JobOutcome {
 std::string outcome_words(const JobOutcome& outcome, const std::string& verb,
                           const std::string& name, const std::string& program);
 
+// The request id in what lp said ("request id is lab-42 (1 file(s))"),
+// or empty.
+std::string request_id(const std::string& lp_output);
+
 }  // namespace cemenu

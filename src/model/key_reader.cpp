@@ -128,6 +128,9 @@ void KeyReader::feed(std::string_view bytes, Clock::time_point arrived) {
     last_arrival_ = arrived;
     bytes.remove_prefix(runaway_rest(bytes));
     if (bytes.empty()) return;
+    // An Esc typed alone comes alone; one after other bytes in the same
+    // read is the start of what a terminal sent.
+    esc_ends_a_read_ = bytes.size() > 1 && bytes.back() == kEsc;
     buffer_.append(bytes);
     arrivals_.push_back({bytes.size(), arrived});
 }
@@ -199,8 +202,19 @@ std::size_t KeyReader::runaway_rest(std::string_view bytes) {
 }
 
 std::optional<KeyReader::Clock::time_point> KeyReader::deadline() const {
-    if (buffer_.empty() || !keys_.empty() || scan(0).length != 0) return std::nullopt;
-    return arrivals_.front().at + escape_delay_;
+    if (buffer_.empty()) return std::nullopt;
+    if (!keys_.empty() || scan(0).length != 0) return arrivals_.front().at;
+    return held_until();
+}
+
+// Over a slow or bursty link an answer can come in pieces further apart
+// than any key's: while one is due, what begins as one waits for its end.
+KeyReader::Clock::time_point KeyReader::held_until() const {
+    const Clock::time_point typed = arrivals_.front().at + escape_delay_;
+    const bool may_be_answer = (buffer_.size() >= 2 && buffer_[0] == kEsc && buffer_[1] == '[') ||
+                               (buffer_.size() == 1 && buffer_[0] == kEsc && esc_ends_a_read_);
+    if (may_be_answer && answer_until_) return std::max(typed, *answer_until_);
+    return typed;
 }
 
 std::optional<TerminalAnswer> KeyReader::take_answer() {
@@ -271,7 +285,7 @@ std::optional<std::string> KeyReader::take(Clock::time_point now) {
         keys_.pop_front();
         sifted_ -= length;
     } else {
-        if (now < arrivals_.front().at + escape_delay_) return std::nullopt;
+        if (now < held_until()) return std::nullopt;
         // Time is up for the start of a key: Esc alone or with one byte is
         // Esc (what follows is a key of its own); the start of a terminal
         // string is dropped; a cut-off UTF-8 character is its first byte

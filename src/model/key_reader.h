@@ -59,9 +59,18 @@ public:
     // The oldest answer the terminal gave and nobody took yet.
     std::optional<TerminalAnswer> take_answer();
 
-    // When `take` must be asked again because the start of a key will be
-    // due; nothing when no such start waits.
+    // When `take` must be asked again: at once (a time already past) when
+    // something whole waits, else when the start of a key will be due;
+    // nothing when the buffer is empty.
     std::optional<Clock::time_point> deadline() const;
+
+    // Until `until`, an answer to a question is on its way: the start of a
+    // sequence that can be one (ESC [, ESC [ >, ...) is kept whole across
+    // pauses longer than the escape delay, until it ends or `until` has
+    // passed; so is an Esc that ends a read after other bytes. An Esc read
+    // alone is still Esc after the escape delay. Nothing: no answer is
+    // due.
+    void expect_answer_until(std::optional<Clock::time_point> until) { answer_until_ = until; }
 
     // Bytes are waiting that do not make a whole key yet.
     bool incomplete() const { return !buffer_.empty(); }
@@ -82,6 +91,8 @@ private:
     // Takes the terminal's strings out of the buffer, keys left in order.
     void sift();
     void keep_answer(std::string_view sequence);
+    // When the start of a key the buffer begins with is taken as it stands.
+    Clock::time_point held_until() const;
     // How many of `bytes` still belong to a string or sequence that ran
     // past the bound; ends the skipping when its end is among them.
     std::size_t runaway_rest(std::string_view bytes);
@@ -102,6 +113,8 @@ private:
     std::deque<TerminalAnswer> answers_;
     Skipping skipping_ = Skipping::nothing;
     std::optional<Clock::time_point> last_arrival_;
+    std::optional<Clock::time_point> answer_until_;
+    bool esc_ends_a_read_ = false;  // the last read ended in an Esc, after other bytes
     bool utf8_;
     std::chrono::milliseconds escape_delay_;
 };

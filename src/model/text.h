@@ -24,6 +24,12 @@ inline bool is_utf8_codeset(std::string_view codeset) {
     return ascii_upper(codeset) == "UTF-8" || ascii_upper(codeset) == "UTF8";
 }
 
+// The name a person knows a character set by: glibc names the C locale's
+// "ANSI_X3.4-1968", which is ASCII.
+inline std::string codeset_name(std::string_view codeset) {
+    return codeset == "ANSI_X3.4-1968" ? "ASCII" : std::string(codeset);
+}
+
 // The first line of what a program said, without the blanks and empty
 // lines before it: enough for a one-line message.
 inline std::string first_line(std::string_view text) {

@@ -180,6 +180,10 @@ bool take_continued() {
     return continued;
 }
 
+bool event_waiting() {
+    return g_exit_signal != 0 || g_resized != 0 || g_stop_requested != 0 || g_continued != 0;
+}
+
 void note(int sig) {
     if (sig == SIGWINCH) {
         g_resized = 1;

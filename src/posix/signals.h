@@ -34,6 +34,9 @@ bool take_resize();
 bool take_stop_request();
 // Whether cemenu was continued after a stop since the last call.
 bool take_continued();
+// Whether any of the above came and was not taken yet: a wait that began
+// now would not see it.
+bool event_waiting();
 // Called from a wait that took the signal itself (sigtimedwait).
 void note(int signal_number);
 

@@ -5,10 +5,14 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "model/text.h"
+#include "posix/idle_watch.h"
 #include "posix/job_control.h"
 #include "posix/signals.h"
 #include "terminal/hand_over.h"
@@ -21,15 +25,6 @@ namespace {
 // Without ESCDELAY set, a lone Esc is known after this long. Sequences from
 // a terminal arrive in one write; curses' one second is for 1980s links.
 constexpr int kDefaultEscapeDelayMs = 25;
-
-// A local terminal answers in well under a millisecond, tmux and mosh's
-// server in under half of one: the first frame waits this long at most for
-// the answers that let it use what they prove, a later frame uses them
-// once they come.
-constexpr std::chrono::milliseconds kFirstAnswerWait{100};
-// At the end, an answer on its way is waited for this long, so that the
-// shell is not left to read it as typed input.
-constexpr std::chrono::seconds kLastAnswerWait{1};
 
 std::chrono::milliseconds escape_delay_from_environment() {
     if (const char* text = std::getenv("ESCDELAY"); text != nullptr && *text != '\0') {
@@ -59,7 +54,7 @@ Terminal::Terminal(CommandInterpreter interpreter, UsesTerminal uses_terminal)
     : interpreter_(std::move(interpreter)),
       uses_terminal_(std::move(uses_terminal)),
       output_(STDOUT_FILENO),
-      modes_(output_.fd(), type_.capabilities()),
+      modes_(output_.fd(), type_.capabilities(), output_.write_wait().nonblocking),
       input_(STDIN_FILENO),
       reader_(utf8_locale(), escape_delay_from_environment()),
       writer_(type_.capabilities(), utf8_locale()) {
@@ -67,7 +62,14 @@ Terminal::Terminal(CommandInterpreter interpreter, UsesTerminal uses_terminal)
     signals::set_crash_restore(modes_.crash_reset(signals::kCrashRestoreRoom));
     read_window_size();
     wait_for_foreground();
-    modes_.take();
+    // Checked before anything is drawn: without raw input the menu would
+    // run with echo and line editing, and Enter would not confirm.
+    if (!modes_.take()) {
+        throw TerminalError(std::string("cemenu: the terminal did not take raw input mode: ") +
+                            std::strerror(errno));
+    }
+    ask_terminal();
+    idle_watch::start(parse_idle_timeout(std::getenv("TMOUT")), STDIN_FILENO);
 }
 
 // Started or continued in the background (`cemenu &`, `bg`), cemenu stops
@@ -83,8 +85,7 @@ Terminal::~Terminal() {
 }
 
 void Terminal::restore(bool ending) {
-    if (!hung_up_ && signals::exit_signal() != SIGHUP) wait_for_last_answer();
-    answer_due_ = false;
+    if (!hung_up_) wait_for_last_answer();
     // After the quit, a terminal that shows the user's screen again needs
     // nothing more; one that will not (GNU screen without its alternate
     // screen, mosh, the Linux console) is left clean in its own colours,
@@ -113,13 +114,20 @@ bool Terminal::window_too_small() const {
 
 void Terminal::flush() {
     handle_events();
-    std::string frame = modes_.pending_output();
-    if (!asked_) ask_terminal(frame);
+    if (!first_frame_sent_) {
+        wait_for_answers(answers_.first_frame_by());
+        handle_events();
+    }
     hear_answers();
+    std::string frame = modes_.pending_output();
     const WindowPicture& picture = current_picture();
-    frame += writer_.frame(picture, pending_beeps_, changed_rows_ ? &*changed_rows_ : nullptr);
-    pending_beeps_ = 0;
+    // One beep however many keys were refused since the last frame: a
+    // paste of them is one mistake, not a million.
+    frame += writer_.frame(picture, beep_due_ ? 1 : 0, changed_rows_ ? &*changed_rows_ : nullptr);
+    beep_due_ = false;
     if (!frame.empty()) send(frame);
+    first_frame_sent_ = true;
+    if (first_frame_out_) std::exchange(first_frame_out_, nullptr)();
 }
 
 // The picture for the screen as it is, from the last one where the window
@@ -144,65 +152,59 @@ const WindowPicture& Terminal::current_picture() {
 // A terminal that never takes the bytes cannot keep an ending signal
 // waiting: they are dropped and cemenu ends.
 void Terminal::send(const std::string& bytes) {
-    WriteWait wait;
+    WriteWait wait = output_.write_wait();
     wait.mask = &signals::output_wait_mask();
     wait.interrupted = [] { return signals::exit_signal() != 0; };
-    switch (write_all(output_.fd(), bytes, wait)) {
-        case Written::kAll:
-        case Written::kStalled:
-            break;
-        case Written::kInterrupted:
-            handle_events();
-            break;
-        case Written::kGone:
-            hang_up();
-    }
+    const Written written = write_all(output_.fd(), bytes, wait);
+    if (written == Written::kGone) hang_up();
+    if (written == Written::kInterrupted) handle_events();
 }
 
-// Asks the terminal what it does, behind what is pending (the alternate
-// screen), and waits a little for the answers.
-void Terminal::ask_terminal(std::string& pending) {
-    asked_ = true;
+// A start step of its own, behind cemenu's modes (the alternate screen):
+// the question goes out now, and its answers are heard as they come.
+void Terminal::ask_terminal() {
     const std::string question =
         TerminalQuestion::bytes(type_.capabilities(), type_.far_end(), utf8_locale(), rows_, cols_);
     if (question.empty()) return;
-    send(pending + question);
-    pending.clear();
-    answer_due_ = true;
-    wait_for_answer(KeyReader::Clock::now() + kFirstAnswerWait, true);
+    send(modes_.pending_output() + question);
+    answers_.asked(KeyReader::Clock::now());
+    reader_.expect_answer_until(answers_.reader_hold());
 }
 
-// An answer still on its way is waited for once; a terminal that never
-// answers costs that second only once.
+// An answer still on its way is waited for until its time runs out,
+// counted from the question: a terminal that never answers costs nothing
+// once that time has passed.
 void Terminal::wait_for_last_answer() {
-    wait_for_answer(KeyReader::Clock::now() + kLastAnswerWait, false);
-    answer_due_ = false;
+    wait_for_answers(answers_.last_answer_by());
 }
 
-// Reads until the last answer has come or `until`; keys that come
-// meanwhile wait in the reader, in order.
-void Terminal::wait_for_answer(KeyReader::Clock::time_point until, bool until_a_signal) {
-    while (answer_due_) {
-        hear_answers();
-        if (!answer_due_ || KeyReader::Clock::now() >= until) return;
-        if (until_a_signal && signals::exit_signal() != 0) return;
+// Reads until the last answer has come, `until` has passed or an ending
+// signal came; keys that come meanwhile wait in the reader, in order.
+void Terminal::wait_for_answers(KeyReader::Clock::time_point until) {
+    if (!answers_.was_asked()) return;
+    hear_answers();
+    for (auto now = KeyReader::Clock::now(); answers_.due(now) && now < until && !hung_up_;
+         now = KeyReader::Clock::now()) {
+        if (signals::exit_signal() != 0) return;
         if (!input_.wait(until, signals::sleep_mask()) || !input_.read_into(reader_)) {
             hung_up_ = true;
             return;
         }
+        hear_answers();
     }
 }
 
 void Terminal::hear_answers() {
     while (const std::optional<TerminalAnswer> answer = reader_.take_answer()) {
         const bool bce_before = type_.capabilities().quirks.bce;
-        if (type_.hear(*answer)) answer_due_ = false;
+        if (type_.hear(*answer)) answers_.heard_last();
         // What was erased may now show otherwise than the writer thinks.
         if (type_.capabilities().quirks.bce != bce_before) writer_.forget();
     }
 }
 
 void Terminal::handle_events() {
+    if (hung_up_) hang_up();
     if (const int sig = signals::exit_signal(); sig != 0) throw ProgramExit{128 + sig};
     if (signals::take_stop_request()) stop();
     if (signals::take_continued()) take_back();
@@ -210,12 +212,18 @@ void Terminal::handle_events() {
         read_window_size();
         writer_.forget();
     }
+    // One that came while a stop waited for the terminal's answers.
+    if (const int sig = signals::exit_signal(); sig != 0) throw ProgramExit{128 + sig};
 }
 
 // A stop asked from outside: the terminal goes back to the shell first.
 // Where no shell could ever continue cemenu, the request is refused.
 void Terminal::stop() {
     if (!job_control_above()) return;
+    // An answer on its way would be typed at the shell's prompt.
+    wait_for_last_answer();
+    if (signals::exit_signal() != 0 || hung_up_) return;
+    if (const std::string pending = modes_.pending_output(); !pending.empty()) send(pending);
     modes_.give_back();
     stop_as_a_job();
     take_back();
@@ -246,6 +254,7 @@ std::string Terminal::POLLKEY() {
         if (!input_.read_into(reader_)) hang_up();
         key = reader_.take(KeyReader::Clock::now());
     }
+    if (key) idle_watch::note_key();
     hear_answers();
     // While the window is too small for the screen, keys are not acted on.
     if (window_too_small()) {
@@ -257,35 +266,48 @@ std::string Terminal::POLLKEY() {
 
 void Terminal::AWAITKEY() {
     flush();
+    // Keys read with the terminal's answers, and a signal taken while the
+    // frame went out, are acted on now, not after the next key.
+    const std::optional<KeyReader::Clock::time_point> due = reader_.deadline();
+    if (due && *due <= KeyReader::Clock::now()) return;
+    if (signals::event_waiting()) return;
     // Sleeps until input, a signal, or the moment a held escape sequence is
     // due. No other timer: waiting costs nothing.
-    if (!input_.wait(reader_.deadline(), signals::sleep_mask())) hang_up();
+    if (!input_.wait(due, signals::sleep_mask())) hang_up();
 }
 
 // The beep goes out with the next frame, in order with what was drawn
 // before it.
 void Terminal::SOUNDBEEP() {
-    ++pending_beeps_;
+    beep_due_ = true;
 }
 
 // Both fit between columns 70 and 80: 10 and 8 characters.
 std::string Terminal::DATETEXT() {
     return clock_text("%m/%d/%Y");
 }
+long long Terminal::idle_end() const {
+    return idle_watch::ended() ? idle_watch::timeout().count() : 0;
+}
+
 std::string Terminal::TIMETEXT() {
     return clock_text("%H:%M:%S");
 }
 
 std::string Terminal::run_command(std::string_view command_line) {
     flush();
-    // An answer still on its way would reach the other program as keys.
+    // An answer still on its way would reach the other program as keys;
+    // once it is in, what it told goes out (the title saved) before the
+    // other program has the terminal.
     wait_for_last_answer();
+    flush();
     const std::string line(command_line);
     std::string failure;
     if (uses_terminal_ && !uses_terminal_(line)) {
         failure = interpreter_(line);
     } else {
         HandOver lent(modes_);
+        const idle_watch::KeysLent keys_lent;
         failure = interpreter_(line);
     }
     // What was typed for the other program is not for the menu; the window

@@ -11,6 +11,7 @@
 
 #include "model/key_reader.h"
 #include "model/screen_console.h"
+#include "terminal/answers_due.h"
 #include "terminal/frame_writer.h"
 #include "terminal/terminal_modes.h"
 #include "terminal/terminal_type.h"
@@ -30,10 +31,16 @@ using CommandInterpreter = std::function<std::string(const std::string& command_
 // Ctrl-Z too, as ever in cemenu) are dropped.
 using UsesTerminal = std::function<bool(const std::string& command_line)>;
 
+// The exit status after a session nobody used ended: 128 + SIGALRM, as
+// bash's `read -t` reports its time running out.
+inline constexpr int kIdleExitStatus = 142;
+
 class Terminal : public ScreenConsole {
 public:
-    // Takes over the terminal. Throws TerminalError before writing anything
-    // when standard input and output are not a usable terminal. Without
+    // Takes over the terminal and asks it what it does. Throws
+    // TerminalError before writing anything when standard input and output
+    // are not a usable terminal or it does not take raw input mode; a
+    // signal or a hang-up meanwhile throws ProgramExit. Without
     // `uses_terminal`, every command is lent the terminal.
     explicit Terminal(CommandInterpreter interpreter, UsesTerminal uses_terminal = nullptr);
     ~Terminal() override;
@@ -58,6 +65,18 @@ public:
     // for a plain ANSI terminal.
     bool known_to_terminfo() const { return type_.known_to_terminfo(); }
 
+    // When cemenu ended because no key came for as long as TMOUT says (it
+    // ended as on a hang-up, exit status kIdleExitStatus), those seconds;
+    // else 0.
+    long long idle_end() const;
+
+    // What the terminal has shown so far, and what cemenu trusts it with.
+    const FarEnd& far_end() const { return type_.far_end(); }
+    const Quirks& quirks() const { return type_.capabilities().quirks; }
+    // `told` runs once, as soon as the first frame is out (the terminal's
+    // answers, if any came in time, are in).
+    void when_first_frame_out(std::function<void()> told) { first_frame_out_ = std::move(told); }
+
 protected:
     std::string run_command(std::string_view command_line) override;
     // The quit: nothing is painted that the terminal would throw away
@@ -68,8 +87,8 @@ private:
     void flush();
     const WindowPicture& current_picture();
     void send(const std::string& bytes);
-    void ask_terminal(std::string& pending);
-    void wait_for_answer(KeyReader::Clock::time_point until, bool until_a_signal);
+    void ask_terminal();
+    void wait_for_answers(KeyReader::Clock::time_point until);
     void wait_for_last_answer();
     void hear_answers();
     void handle_events();
@@ -90,17 +109,18 @@ private:
     FrameWriter writer_;
     int rows_ = kRows;
     int cols_ = kCols;
-    long pending_beeps_ = 0;
+    bool beep_due_ = false;
     // The last frame's picture and the screen it was made from: a key
     // changes a row or two, and only those are worked out again.
     std::optional<WindowPicture> picture_;
     Screen pictured_screen_;
     int pictured_colours_ = 0;
     std::optional<BlockRows> changed_rows_;  // since the last frame, where known
-    bool asked_ = false;                     // the question about the terminal went out
-    bool answer_due_ = false;                // ...and its last answer has not come yet
+    AnswersDue answers_;
+    bool first_frame_sent_ = false;
     bool hung_up_ = false;
     bool quitting_ = false;
+    std::function<void()> first_frame_out_;
 };
 
 }  // namespace cemenu

@@ -7,7 +7,7 @@
 
 #include "posix/job_control.h"
 #include "posix/signals.h"
-#include "terminal/tty_output.h"
+#include "posix/write_all.h"
 
 namespace cemenu {
 namespace {
@@ -35,8 +35,8 @@ constexpr const char* kKittyKeysOff = "\x1b[=0u";
 
 }  // namespace
 
-TerminalModes::TerminalModes(int fd, const Capabilities& capabilities)
-    : fd_(fd), caps_(capabilities) {
+TerminalModes::TerminalModes(int fd, const Capabilities& capabilities, bool nonblocking)
+    : fd_(fd), nonblocking_(nonblocking), caps_(capabilities) {
     have_found_ = tcgetattr(fd_, &found_) == 0;
 }
 
@@ -53,6 +53,7 @@ bool TerminalModes::in_foreground() const {
 void TerminalModes::send(const std::string& bytes) const {
     constexpr std::chrono::milliseconds kPatienceWhenEnding{200};
     WriteWait wait;
+    wait.nonblocking = nonblocking_;
     if (ending_) {
         wait.patience = kPatienceWhenEnding;
     } else {
@@ -62,19 +63,25 @@ void TerminalModes::send(const std::string& bytes) const {
     write_all(fd_, bytes, wait);
 }
 
-void TerminalModes::take() {
-    if (have_found_) {
-        struct termios raw = found_;
-        raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                              ICRNL | IXON | IXOFF);
-        // Line feeds move down only: the frame writer places every cell.
-        raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-        raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-        raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-        raw.c_cflag |= CS8;
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        tcsetattr(fd_, TCSANOW, &raw);
+bool TerminalModes::take() {
+    if (!have_found_) return false;
+    struct termios raw = found_;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON | IXOFF);
+    // Line feeds move down only: the frame writer places every cell.
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    // tcsetattr succeeds when any of the change was made: what is in
+    // force is read back.
+    struct termios now {};
+    if (tcsetattr(fd_, TCSANOW, &raw) != 0 || tcgetattr(fd_, &now) != 0 ||
+        (now.c_lflag & (ECHO | ICANON | ISIG)) != 0 || now.c_cc[VMIN] != 1) {
+        tcsetattr(fd_, TCSANOW, &found_);  // what part of it was made
+        return false;
     }
     std::string bytes;
     if (!taken_before_) {
@@ -97,6 +104,7 @@ void TerminalModes::take() {
     bytes += caps_.enacs + caps_.smkx;
     pending_ += bytes;
     holder_ = Holder::kCemenu;
+    return true;
 }
 
 std::string TerminalModes::pending_output() {

@@ -14,8 +14,9 @@ namespace cemenu {
 
 class TerminalModes {
 public:
-    // Notes the modes as found; changes nothing yet.
-    TerminalModes(int fd, const Capabilities& capabilities);
+    // Notes the modes as found; changes nothing yet. `nonblocking`: `fd`
+    // is a description of cemenu's own, opened non-blocking.
+    TerminalModes(int fd, const Capabilities& capabilities, bool nonblocking = false);
     ~TerminalModes();
     TerminalModes(const TerminalModes&) = delete;
     TerminalModes& operator=(const TerminalModes&) = delete;
@@ -24,8 +25,9 @@ public:
     // terminal or after cemenu was stopped, whatever was done meanwhile.
     // The input modes change now; what must be written to the terminal
     // waits in `pending_output` to go out with the next frame, in the same
-    // write.
-    void take();
+    // write. False, with nothing pending, when the terminal did not take
+    // the raw input modes: the menu would run with echo and line editing.
+    bool take();
     std::string pending_output();
     // Back as found. Does nothing when cemenu no longer has the terminal
     // in the foreground: touching it then would stop cemenu (SIGTTOU) and
@@ -61,6 +63,7 @@ private:
     void send(const std::string& bytes) const;
 
     int fd_;
+    bool nonblocking_;
     const Capabilities& caps_;
     struct termios found_ {};
     bool have_found_ = false;

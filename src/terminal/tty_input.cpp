@@ -1,5 +1,6 @@
 #include "terminal/tty_input.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -19,13 +20,32 @@ bool hung_up(short revents) {
 
 }  // namespace
 
+TtyInput::TtyInput(int fd) : fd_(fd) {
+    char name[256];
+    if (ttyname_r(fd, name, sizeof name) != 0) return;
+    const int own = open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (own < 0) return;
+    fd_ = own;
+    own_ = true;
+}
+
+TtyInput::~TtyInput() {
+    if (own_) close(fd_);
+}
+
 bool TtyInput::read_into(KeyReader& reader) {
-    struct pollfd input {
-        fd_, POLLIN, 0
-    };
-    if (poll(&input, 1, 0) <= 0) return true;
-    if (hung_up(input.revents)) return false;
-    if (!(input.revents & POLLIN)) return true;
+    if (!readable_) return true;
+    readable_ = false;
+    if (!own_) {
+        // The shared description blocks: it is read only while it has
+        // something.
+        struct pollfd input {
+            fd_, POLLIN, 0
+        };
+        if (poll(&input, 1, 0) <= 0) return true;
+        if (hung_up(input.revents)) return false;
+        if (!(input.revents & POLLIN)) return true;
+    }
     char bytes[4096];
     const ssize_t n = read(fd_, bytes, sizeof bytes);
     if (n == 0) return false;                             // end of file: the terminal is gone
@@ -41,11 +61,15 @@ bool TtyInput::wait(std::optional<KeyReader::Clock::time_point> deadline, const 
         fd_, POLLIN, 0
     };
     const int ready = ppoll(&input, 1, deadline ? &timeout : nullptr, &mask);
-    return !(ready > 0 && hung_up(input.revents));
+    if (ready > 0 && hung_up(input.revents)) return false;
+    // A hang-up with input still to read is read first: the read says so.
+    if (ready > 0) readable_ = true;
+    return true;
 }
 
 void TtyInput::drop_typed_ahead() {
     tcflush(fd_, TCIFLUSH);
+    readable_ = false;
 }
 
 }  // namespace cemenu

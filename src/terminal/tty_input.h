@@ -2,6 +2,12 @@
 // reader, and waiting for them sleeps until there is something to read.
 // A hang-up shows as input that is always ready (end of file, EIO); it is
 // reported as such, never taken for "no key yet", or waiting would spin.
+//
+// Input is read only once the wait has seen it: a key costs the wait and
+// one read, never a poll to ask again. Reading goes through a description
+// of the terminal of cemenu's own, opened non-blocking, so a read can never
+// hold cemenu even where what the wait saw is gone (a flush, another
+// reader); the shell's, shared through standard input, stays blocking.
 #pragma once
 
 #include <signal.h>
@@ -14,10 +20,16 @@ namespace cemenu {
 
 class TtyInput {
 public:
-    explicit TtyInput(int fd) : fd_(fd) {}
+    // Opens cemenu's own description of the terminal on `fd`; where it
+    // cannot (no name for it), `fd` itself is used, asked before each read.
+    explicit TtyInput(int fd);
+    ~TtyInput();
+    TtyInput(const TtyInput&) = delete;
+    TtyInput& operator=(const TtyInput&) = delete;
 
-    // Moves what the terminal has sent into `reader`, without waiting.
-    // False once the terminal has hung up.
+    // Moves what the terminal has sent into `reader`, without waiting:
+    // what the last wait saw, nothing if it saw nothing. False once the
+    // terminal has hung up.
     bool read_into(KeyReader& reader);
 
     // Sleeps until input comes, a signal arrives (with `mask` in force
@@ -28,8 +40,12 @@ public:
     // Drops what was typed and not read (for another program, say).
     void drop_typed_ahead();
 
+    int fd() const { return fd_; }
+
 private:
     int fd_;
+    bool own_ = false;
+    bool readable_ = false;  // the last wait saw input not read since
 };
 
 }  // namespace cemenu

@@ -5,11 +5,7 @@
 // description, shared through standard output, stays as it was.
 #pragma once
 
-#include <signal.h>
-
-#include <chrono>
-#include <optional>
-#include <string_view>
+#include "posix/write_all.h"
 
 namespace cemenu {
 
@@ -24,25 +20,17 @@ public:
     TtyOutput& operator=(const TtyOutput&) = delete;
 
     int fd() const { return fd_; }
+    // How a write to it waits: its own description is non-blocking, its
+    // flags known.
+    WriteWait write_wait() const {
+        WriteWait wait;
+        wait.nonblocking = own_;
+        return wait;
+    }
 
 private:
     int fd_;
     bool own_ = false;
 };
-
-enum class Written { kAll, kGone, kStalled, kInterrupted };
-
-struct WriteWait {
-    // Give up once the terminal has taken nothing for this long.
-    std::optional<std::chrono::milliseconds> patience;
-    // The signal mask while waiting for room (null: the current one), and
-    // what says a signal that came meanwhile ends the wait.
-    const sigset_t* mask = nullptr;
-    bool (*interrupted)() = nullptr;
-};
-
-// Writes all of `bytes`, in one write when the terminal takes them; never
-// blocks in a write, only in a wait for room that `wait` bounds.
-Written write_all(int fd, std::string_view bytes, const WriteWait& wait = {});
 
 }  // namespace cemenu

@@ -11,6 +11,7 @@
 
 #include "command/course.h"
 #include "command/document_decoder.h"
+#include "command/job_outcome.h"
 #include "command/viewer_settings.h"
 #include "failing_file.h"
 #include "harness/scratch_folder.h"
@@ -66,7 +67,7 @@ TEST_F(InterpreterTest, BrowseShowsTheDecodedDocumentInLess) {
 
 TEST_F(InterpreterTest, TypeToPrnPrintsTheDecodedDocumentWithLp) {
     EXPECT_EQ(run("TYPE TESTS.DOC >PRN"), "");
-    EXPECT_EQ(args(), "lp\n-s\n-t\nTESTS.DOC\n");
+    EXPECT_EQ(args(), "lp\n-t\nTESTS.DOC\n");
     EXPECT_EQ(input(), "╔═╗ TESTS\n║ café ║\n");
 }
 
@@ -76,9 +77,15 @@ TEST_F(InterpreterTest, ControlBytesAndCtrlZForThePrinterAndTheViewer) {
     struct Case {
         const char* what;
         std::string bytes;
-        std::string printed;          // UTF-8
-        std::string viewed_in_ascii;  // the C locale
+        std::string printed;           // UTF-8
+        std::string viewed_in_ascii;   // the C locale
+        std::string viewed = printed;  // UTF-8: as printed but for page breaks
     };
+    const std::string rule = [] {
+        std::string line;
+        for (int i = 0; i < 79; ++i) line += "─";
+        return line;
+    }();
     const Case cases[] = {
         {"section sign, pilcrow and bullet in ASCII text",
          "IRC \x15"
@@ -89,8 +96,14 @@ TEST_F(InterpreterTest, ControlBytesAndCtrlZForThePrinterAndTheViewer) {
         {"left-over disk after the Ctrl-Z", "end\r\n\x1a\x1a\x1a\x1a\x1aGARBAGE AFTER EOF", "end\n",
          "end\n"},
         {"a Ctrl-Z inside ends it too", "one\r\n\x1atwo\r\n", "one\n", "one\n"},
+        // The printer gets the page break; the viewer a rule on a line of
+        // its own, never "^L".
         {"box, accents and form feed", "\xc9\xcd\xbb caf\x82\f\r\n\xc8\xcd\xbc", "╔═╗ café\f\n╚═╝",
-         "+=+ cafe\f\n+=+"},
+         "+=+ cafe\n" + std::string(79, '-') + "\n+=+", "╔═╗ café\n" + rule + "\n╚═╝"},
+        {"a form feed alone on its line, then one before a title", "end\r\n\f\r\n\fTITLE\r\n",
+         "end\n\f\n\fTITLE\n",
+         "end\n" + std::string(79, '-') + "\n" + std::string(79, '-') + "\nTITLE\n",
+         "end\n" + rule + "\n" + rule + "\nTITLE\n"},
         {"UTF-8 with a control byte",
          "caf\xc3\xa9 \x15"
          "1\r\n",
@@ -101,7 +114,7 @@ TEST_F(InterpreterTest, ControlBytesAndCtrlZForThePrinterAndTheViewer) {
         EXPECT_EQ(run("TYPE TESTS.DOC >PRN"), "") << k.what;
         EXPECT_EQ(input(), k.printed) << k.what;
         EXPECT_EQ(run("BROWSE TESTS.DOC"), "") << k.what;
-        EXPECT_EQ(input(), k.printed) << k.what << " (UTF-8 locale)";
+        EXPECT_EQ(input(), k.viewed) << k.what << " (UTF-8 locale)";
         InterpreterSettings ascii = settings_;
         ascii.codeset = "ANSI_X3.4-1968";
         EXPECT_EQ(run("BROWSE TESTS.DOC", ascii), "") << k.what;
@@ -146,6 +159,41 @@ TEST_F(InterpreterTest, FailuresSayWhatFailedAndWhere) {
     EXPECT_EQ(run("TYPE TESTS.DOC >PRN"),
               "Cannot print TESTS.DOC: lp ended with status 3 "
               "(lp: Error - no default destination available.)");
+}
+
+// What the student is shown is what the deployer reads in the log, and a
+// print sent is logged with the request id lp gave.
+TEST_F(InterpreterTest, EachOutcomeADeployerMustSeeIsLogged) {
+    std::vector<std::string> logged;
+    SessionLog log([&](int, const std::string& line) { logged.push_back(line); });
+    InterpreterSettings settings = settings_;
+    settings.log = &log;
+    EXPECT_EQ(run("TYPE TESTS.DOC >PRN", settings), "");
+    EXPECT_EQ(run("BROWSE TESTS.DOC", settings), "");  // a document shown: nothing to log
+    EXPECT_EQ(run("BROWSE SCHED_A.DOC", settings),
+              "Cannot open SCHED_A.DOC: no such file in " + dir_.path());
+    setenv("CEMENU_STANDIN_STATUS", "3", 1);
+    run("TYPE TESTS.DOC >PRN", settings);
+    run("BROWSE TESTS.DOC", settings);
+    ASSERT_EQ(logged.size(), 4u);
+    EXPECT_EQ(logged[0].rfind("print sent: TESTS.DOC, request id standin-", 0), 0u) << logged[0];
+    EXPECT_EQ(logged[1],
+              "document not opened: Cannot open SCHED_A.DOC: no such file in " + dir_.path());
+    EXPECT_EQ(logged[2],
+              "print failed: Cannot print TESTS.DOC: lp ended with status 3 (lp: Error - no "
+              "default destination available.)");
+    EXPECT_EQ(logged[3], "document not shown: Cannot show TESTS.DOC: less ended with status 3");
+}
+
+TEST(RequestId, IsReadFromWhatLpSaid) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"request id is lab-42 (1 file(s))\n", "lab-42"},
+        {"lp: warning\nrequest id is desk-7\n", "desk-7"},
+        {"request id is x-1", "x-1"},
+        {"", ""},
+        {"lp: Error - no default destination.\n", ""},
+    };
+    for (const auto& [said, id] : cases) EXPECT_EQ(request_id(said), id) << said;
 }
 
 TEST_F(InterpreterTest, ADocumentThatCannotBeReadIsReported) {

@@ -10,6 +10,7 @@
 #include "harness/cemenu_screens.h"
 #include "harness/pty_terminal.h"
 #include "harness/scratch_folder.h"
+#include "harness/unprivileged.h"
 
 namespace cemenu::deploy {
 namespace {
@@ -104,10 +105,12 @@ protected:
     }
 
     // cemenu at its menu with the real lp, the scheduler named as a
-    // deployer would (CUPS_SERVER), no lpoptions of the user's.
-    std::unique_ptr<pty::PtyTerminal> start_cemenu() {
+    // deployer would (CUPS_SERVER), no lpoptions of the user's; its system
+    // log goes to `log` when one is given.
+    std::unique_ptr<pty::PtyTerminal> start_cemenu(LogReceiver* log = nullptr) {
         pty::Options o;
-        o.argv = {CEMENU_BINARY};
+        if (log != nullptr) o.argv = log->prefix();
+        o.argv.push_back(CEMENU_BINARY);
         o.folder = course_.path();
         o.env["PATH"] = "/usr/bin:/bin";
         o.env["HOME"] = course_.path();
@@ -145,7 +148,34 @@ protected:
         return notice;
     }
 
-    ScratchFolder dir_{"cemenu-cups"}, course_{"cemenu-course"};
+    // cemenu --check in the course folder as a deployer runs it, as this
+    // user or (as_nobody) as an unprivileged one; its output and status.
+    std::string check(bool as_nobody = false, const std::string& home = "/nonexistent") {
+        const std::string command =
+            "cd " + course_.path() +
+            " && env -i PATH=/usr/bin:/bin TERM=xterm LANG=C.UTF-8 HOME=" + home +
+            " CUPS_SERVER=" + server_ + " " + cemenu_copy() + " --check </dev/null 2>&1";
+        const auto run = [&] {
+            const harness::ShellRun r = harness::run_shell(command);
+            return r.output + "status " + std::to_string(r.status) + "\n";
+        };
+        return as_nobody ? harness::as_unprivileged(run) : run();
+    }
+    // A copy of cemenu that any user may run, wherever the build is.
+    std::string cemenu_copy() {
+        const std::string copy = bin_.at("cemenu");
+        if (!fs::exists(copy)) {
+            fs::copy_file(CEMENU_BINARY, copy);
+            chmod(bin_.path().c_str(), 0755);
+            chmod(course_.path().c_str(), 0755);
+        }
+        return copy;
+    }
+    static bool has_line(const std::string& out, const std::string& line) {
+        return ("\n" + out).find("\n" + line + "\n") != std::string::npos;
+    }
+
+    ScratchFolder dir_{"cemenu-cups"}, course_{"cemenu-course"}, bin_{"cemenu-bin"};
     int port_ = 0;
     std::string server_;
     std::unique_ptr<Daemon> cupsd_;
@@ -192,6 +222,143 @@ TEST_F(RealScheduler, ARejectingQueueAndNoSchedulerGiveTheirNotices) {
               "Cannot print TESTS.DOC: lp ended with status 1 (/usr/bin/lp: Error - No default "
               "destination.)");
     EXPECT_TRUE(jobs_printed().empty());
+}
+
+// The session log tells the deployer what became of each print: the
+// scheduler's request id, or lp's own words.
+TEST_F(RealScheduler, TheSessionLogHasEachPrintsRequestIdOrLpsWords) {
+    LogReceiver log;
+    if (!log.usable()) GTEST_SKIP() << log.why_not();
+    auto t = start_cemenu(&log);
+    EXPECT_EQ(print(*t), "");
+    ASSERT_TRUE(eventually([&] { return jobs_printed().size() == 1; })) << "nothing printed";
+    const std::string sent = log.wait_for("print sent: ");
+    EXPECT_EQ(sent.rfind("print sent: TESTS.DOC, request id capture-", 0), 0u) << sent;
+    const std::string id = sent.substr(sent.find("capture-"));
+    EXPECT_NE(shell("/usr/bin/lpstat -h " + server_ + " -W completed -o capture").find(id),
+              std::string::npos)
+        << id;
+
+    ASSERT_EQ(shell("/usr/sbin/cupsreject -h " + server_ + " capture"), "");
+    EXPECT_NE(print(*t), "");
+    EXPECT_EQ(log.wait_for("print failed: "),
+              "print failed: Cannot print TESTS.DOC: lp ended with status 1 (/usr/bin/lp: "
+              "Destination \"capture\" is not accepting jobs.)");
+    t->send(" ");
+    ASSERT_TRUE(t->wait_until([&] { return pty::menu_waiting(*t); }));
+    t->send("q\r");
+    EXPECT_NE(t->wait_exit(10000), -1);
+    EXPECT_EQ(log.wait_for("session end: "), "session end: quit from the menu");
+}
+
+// The check with the real scheduler in each state a deployer meets: what
+// it says is so, and it says what to do.
+TEST_F(RealScheduler, TheCheckTellsEachStateOfTheQueueAndTheScheduler) {
+    struct Case {
+        const char* what;
+        std::string before;  // lpadmin/cups* commands of the test's own
+        std::string line;
+        const char* result;
+    };
+    const std::string h = " -h " + server_ + " ";
+    const Case cases[] = {
+        {"ready", "",
+         "ok: printer capture (the system default) takes jobs and prints them "
+         "(lpstat -p: \"printer capture is idle.",
+         "ready (0 errors, 0 warnings)"},
+        {"paused", "/usr/sbin/cupsdisable" + h + "capture",
+         "warning: printer capture (the system default) is paused (lpstat -p: \"printer capture "
+         "disabled since ",
+         "ready (0 errors, 1 warning)"},
+        {"rejecting",
+         "/usr/sbin/cupsenable" + h + "capture && /usr/sbin/cupsreject" + h + "capture",
+         "error: printer capture (the system default) rejects jobs (lpstat -a: \"capture not "
+         "accepting requests since ",
+         "not ready (1 error, 0 warnings)"},
+        {"no default",
+         "/usr/sbin/lpadmin" + h + "-x capture && /usr/sbin/lpadmin" + h +
+             "-p capture -E -v capture:/ -m raw 2>/dev/null",
+         "warning: no system default printer among the queues capture (lpstat -d: \"no system "
+         "default destination\"): entry J cannot print for a user without a default of their "
+         "own; make one every user's default with lpadmin -d NAME",
+         "ready (0 errors, 1 warning)"},
+        {"no queue", "/usr/sbin/lpadmin" + h + "-x capture",
+         "warning: no printer queue at all (lpstat -p: \"lpstat: No destinations added.\"): "
+         "entry J cannot print; add the printer to CUPS (http://localhost:631/), then make it "
+         "every user's default with lpadmin -d NAME",
+         "ready (0 errors, 1 warning)"},
+    };
+    for (const Case& c : cases) {
+        if (!c.before.empty()) {
+            int status = -1;
+            const std::string out = shell(c.before, &status);
+            ASSERT_EQ(status, 0) << c.what << ": " << out;
+        }
+        const std::string out = check();
+        EXPECT_NE(("\n" + out).find("\n" + c.line), std::string::npos)
+            << c.what << "\n  wanted: " << c.line << "\n---\n"
+            << out;
+        EXPECT_TRUE(has_line(out, std::string("result: ") + c.result)) << c.what << "\n" << out;
+    }
+    // Stopped, the scheduler cannot be asked of its printers: nothing is
+    // said of them.
+    cupsd_->stop();
+    const std::string out = check();
+    EXPECT_TRUE(has_line(out,
+                         "warning: scheduler not running (lpstat -r: \"scheduler is not "
+                         "running\"): entry J cannot print; start it (systemctl start cups), or "
+                         "name the print server in CUPS_SERVER"))
+        << out;
+    EXPECT_EQ(out.find("default printer"), std::string::npos) << out;
+    EXPECT_TRUE(has_line(out, "result: ready (0 errors, 1 warning)")) << out;
+}
+
+// lpoptions -d run as root sets root's own default: a student still has
+// none, and the check run as root says so. lpadmin -d sets the system's,
+// which an unprivileged user sees.
+TEST_F(RealScheduler, OnlyLpadminGivesEveryUserTheDefault) {
+    const std::string h = " -h " + server_ + " ";
+    int status = -1;
+    shell("/usr/sbin/lpadmin" + h + "-x capture && /usr/sbin/lpadmin" + h +
+              "-p capture -E -v capture:/ -m raw",
+          &status);
+    ASSERT_EQ(status, 0);
+    ScratchFolder home{"cemenu-home"};
+    shell("HOME=" + home.path() + " /usr/bin/lpoptions" + h + "-d capture", &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(fs::exists(home.at(".cups/lpoptions")));
+
+    const std::string as_admin = check(false, home.path());
+    EXPECT_TRUE(has_line(as_admin, "note: your own default printer is capture (" + home.path() +
+                                       "/.cups/lpoptions, written by lpoptions -d): it is yours "
+                                       "only, other users get the system default"))
+        << as_admin;
+    EXPECT_NE(as_admin.find("warning: no system default printer among the queues capture"),
+              std::string::npos)
+        << as_admin;
+    const std::string as_student = check(true);
+    EXPECT_NE(as_student.find("warning: no system default printer among the queues capture"),
+              std::string::npos)
+        << as_student;
+
+    ASSERT_EQ(admin("-d capture"), 0);
+    const std::string after = check(true);
+    EXPECT_NE(after.find("ok: system default printer capture (lpstat -d: \"system default "
+                         "destination: capture\")"),
+              std::string::npos)
+        << after;
+    EXPECT_NE(after.find("ok: printer capture (the system default) takes jobs and prints them"),
+              std::string::npos)
+        << after;
+    // And lp, as that user, prints there.
+    const std::string printed = harness::as_unprivileged([&] {
+        return harness::run_shell(
+                   "echo hello | env -i PATH=/usr/bin:/bin HOME=/nonexistent "
+                   "CUPS_SERVER=" +
+                   server_ + " /usr/bin/lp -t check 2>&1")
+            .output;
+    });
+    EXPECT_EQ(printed.rfind("request id is capture-", 0), 0u) << printed;
 }
 
 }  // namespace

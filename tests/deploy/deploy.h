@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "harness/scratch_folder.h"
 #include "harness/shell_command.h"
 
 namespace cemenu::deploy {
@@ -109,6 +111,112 @@ public:
 
 private:
     pid_t pid_ = -1;
+};
+
+// A receiver of the system log where the C library sends it, /dev/log, for
+// the programs started behind prefix(): they run in a mount namespace of
+// their own, whose /dev is a copy of this one's with /dev/log bound to the
+// receiver's socket. Nothing outside that namespace sees it, so tests run
+// at the same time keep their logs apart.
+class LogReceiver {
+public:
+    LogReceiver() {
+        socket_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = dir_.at("log.sock");
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        if (bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
+        write_file(dir_.at("in_namespace.sh"),
+                   "#!/bin/sh\n"
+                   "set -e\n"
+                   "dir=$1; shift\n"
+                   "old=$(mktemp -d \"$dir/dev.XXXXXX\")\n"
+                   "mount --rbind /dev \"$old\"\n"
+                   "mount -t tmpfs -o mode=755 cemenu-dev /dev\n"
+                   "for entry in \"$old\"/* \"$old\"/.[!.]*; do\n"
+                   "    [ -e \"$entry\" ] || [ -L \"$entry\" ] || continue\n"
+                   "    name=/dev/${entry##*/}\n"
+                   "    if [ -L \"$entry\" ]; then cp -P \"$entry\" \"$name\"\n"
+                   "    elif [ -d \"$entry\" ]; then mkdir \"$name\"; mount --rbind \"$entry\" "
+                   "\"$name\"\n"
+                   "    else touch \"$name\"; mount --bind \"$entry\" \"$name\"; fi\n"
+                   "done\n"
+                   "touch /dev/log\n"
+                   "mount --bind \"$dir/log.sock\" /dev/log\n"
+                   "exec \"$@\"\n",
+                   0755);
+        chmod(dir_.path().c_str(), 0755);
+        chmod(path.c_str(), 0666);
+        int status = -1;
+        const std::string tried = shell("/usr/bin/unshare --mount --propagation private /bin/sh " +
+                                            dir_.at("in_namespace.sh") + " " + dir_.path() +
+                                            " /usr/bin/logger -t cemenu-probe probe",
+                                        &status);
+        usable_ =
+            status == 0 &&
+            eventually([&] { return received_text().find("cemenu-probe") != std::string::npos; },
+                       5000);
+        if (!usable_) why_ = "no mount namespace here: " + tried;
+    }
+    ~LogReceiver() {
+        if (socket_ >= 0) close(socket_);
+    }
+    LogReceiver(const LogReceiver&) = delete;
+    LogReceiver& operator=(const LogReceiver&) = delete;
+
+    bool usable() const { return usable_; }
+    const std::string& why_not() const { return why_; }
+    // What goes before a program's argv.
+    std::vector<std::string> prefix() const {
+        return {"/usr/bin/unshare",         "--mount",  "--propagation", "private", "/bin/sh",
+                dir_.at("in_namespace.sh"), dir_.path()};
+    }
+    // The messages of ident cemenu so far, each without its priority, time
+    // and "cemenu[PID]: ".
+    std::vector<std::string> cemenu_lines() {
+        received_text();
+        std::vector<std::string> out;
+        for (const std::string& message : messages_) {
+            const std::size_t at = message.find(" cemenu[");
+            const std::size_t text = message.find("]: ", at);
+            if (at != std::string::npos && text != std::string::npos)
+                out.push_back(message.substr(text + 3));
+        }
+        return out;
+    }
+    // Waits for a line of cemenu's that starts with `start`; the line, or
+    // empty.
+    std::string wait_for(const std::string& start, int ms = 20000) {
+        std::string found;
+        eventually(
+            [&] {
+                for (const std::string& line : cemenu_lines()) {
+                    if (line.rfind(start, 0) == 0) found = line;
+                }
+                return !found.empty();
+            },
+            ms);
+        return found;
+    }
+
+private:
+    std::string received_text() {
+        char buffer[8192];
+        ssize_t n;
+        while ((n = recv(socket_, buffer, sizeof buffer, 0)) > 0) {
+            messages_.emplace_back(buffer, static_cast<std::size_t>(n));
+        }
+        std::string all;
+        for (const std::string& message : messages_) all += message + "\n";
+        return all;
+    }
+
+    harness::ScratchFolder dir_{"cemenu-log"};
+    int socket_ = -1;
+    bool usable_ = false;
+    std::string why_;
+    std::vector<std::string> messages_;
 };
 
 }  // namespace cemenu::deploy

@@ -46,26 +46,47 @@ TEST(Answers, RepeatsOnlyOnceTheTerminalShowedItDrawsThemAndEveryScreenIsExact) 
         const char* what;
         bool ignores_repeat;
         int answer_delay_ms;
+        int piece_bytes;  // 0: each answer whole
+        bool twice;
         bool repeats;  // REP in the frames
     };
+    // Pieces 40 ms apart: further apart than the escape delay, and the
+    // last comes after the first frame's wait.
     const Case cases[] = {
-        {"ignores REP, answers at once", true, 0, false},
-        {"draws REP, answers after 0.4 s", false, 400, true},
-        {"ignores REP, answers after 0.4 s", true, 400, false},
-        {"draws REP, never answers", false, -1, false},
+        {"ignores REP, answers at once", true, 0, 0, false, false},
+        {"draws REP, answers after 0.4 s", false, 400, 0, false, true},
+        {"ignores REP, answers after 0.4 s", true, 400, 0, false, false},
+        {"draws REP, never answers", false, -1, 0, false, false},
+        {"draws REP, answers in pieces of 3 bytes", false, 0, 3, false, true},
+        {"draws REP, answers late in pieces of 2 bytes", false, 300, 2, false, true},
+        {"ignores REP, answers twice in pieces", true, 0, 4, true, false},
+        {"draws REP, answers twice", false, 0, 0, true, true},
     };
     for (const Case& k : cases) {
         pty::Options o = cemenu_options(course.path());
         o.ignores_repeat = k.ignores_repeat;
         o.answer_delay_ms = k.answer_delay_ms;
+        o.answer_piece_bytes = k.piece_bytes;
+        o.answer_piece_gap_ms = k.piece_bytes > 0 ? 40 : 0;
+        o.answers_twice = k.twice;
         pty::PtyTerminal t(o);
         const Screens seen = title_and_main(t, cells);
         EXPECT_EQ(first_difference(seen.title, right.title), "") << k.what;
         EXPECT_EQ(first_difference(seen.main, right.main), "") << k.what;
-        if (k.answer_delay_ms > 0) {
-            // The screens went out before the answer; once it has come, a
-            // new window size paints every cell again, with what it proved.
-            ASSERT_TRUE(t.wait_until([&] { return !t.answers().empty(); })) << k.what;
+        if (k.answer_delay_ms > 0 || k.piece_bytes > 0) {
+            ASSERT_TRUE(t.wait_until([&] { return t.answers().find('R') != std::string::npos; }))
+                << k.what;
+            t.settle(100);
+        }
+        // No piece of an answer was taken for a key: nothing beeped, the
+        // title did not leave by itself (the main screen would have taken
+        // the space), no entry was picked.
+        EXPECT_EQ(t.bells(), 0) << k.what;
+        EXPECT_TRUE(menu_waiting(t)) << k.what << "\n" << t.screen_text();
+        if (k.answer_delay_ms > 0 || k.piece_bytes > 0) {
+            // The screens went out before the last answer; once it has
+            // come, a new window size paints every cell again, with what
+            // it proved.
             const std::size_t before = t.output_size();
             t.resize(30, 90);
             EXPECT_TRUE(t.wait_until([&] {

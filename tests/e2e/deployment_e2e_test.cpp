@@ -30,7 +30,7 @@ TEST(Printing, OneLineSaysSoWhileThePrinterWorks) {
     std::ofstream(course.log() + ".release") << "";
     ASSERT_TRUE(t->wait_until([&] { return main_screen_whole(*t) && menu_waiting(*t); }))
         << t->screen_text();
-    EXPECT_EQ(course.read("standin.args"), "lp\n-s\n-t\nTESTS.DOC\n");
+    EXPECT_EQ(course.read("standin.args"), "lp\n-t\nTESTS.DOC\n");
     t->settle(100);
     EXPECT_TRUE(menu_waiting(*t)) << "a key typed while printing was taken: " << t->screen_text();
 }

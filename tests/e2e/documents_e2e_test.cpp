@@ -10,13 +10,14 @@ namespace cemenu::e2e {
 namespace {
 
 // Entry A's document: boxes, an accent, a code page 437 symbol, escape
-// codes (window title, clipboard, clear screen, colour) and left-over disk
-// after the Ctrl-Z; once in code page 437 and once in UTF-8. It fits on one
-// screen.
+// codes (window title, clipboard, clear screen, colour), a page break and
+// left-over disk after the Ctrl-Z; once in code page 437 and once in
+// UTF-8. It fits on one screen.
 const std::string kTail =
     "IRC \x15"
     "179\r\n"
     "\x1b]0;PWNED\x07\x1b]52;c;SGVsbG8=\x07\x1b[2J\x1b[31mRED\r\n"
+    "\f\r\n"
     "last line\r\n"
     "\x1a\x1a GARBAGE AFTER EOF\r\n";
 const std::string kDosDocument =
@@ -32,11 +33,24 @@ const std::string kPrompt = "INSTRUCT.DOC - line 1 (100%) - q returns to the men
 
 // The document's rows as a UTF-8 terminal shows them, and in a locale
 // whose character set is ASCII.
+// The page break is a rule, never "^L".
+const std::string kRule = [] {
+    std::string rule;
+    for (int i = 0; i < 79; ++i) rule += "─";
+    return rule;
+}();
 const std::vector<std::string> kUtf8Rows = {
-    "╔══╗", "║ café ║", "╚══╝", "IRC §179", "←]0;PWNED•←]52;c;SGVsbG8=•←[2J←[31mRED", "last line",
+    "╔══╗", "║ café ║",  "╚══╝", "IRC §179", "←]0;PWNED•←]52;c;SGVsbG8=•←[2J←[31mRED",
+    kRule,  "last line",
 };
 const std::vector<std::string> kAsciiRows = {
-    "+==+", "| cafe |", "+==+", "IRC ?179", "<]0;PWNED?<]52;c;SGVsbG8=?<[2J<[31mRED", "last line",
+    "+==+",
+    "| cafe |",
+    "+==+",
+    "IRC ?179",
+    "<]0;PWNED?<]52;c;SGVsbG8=?<[2J<[31mRED",
+    std::string(79, '-'),
+    "last line",
 };
 
 std::string trimmed(std::string text) {
@@ -74,7 +88,7 @@ protected:
     }
     static std::vector<std::string> document_rows(const pty::PtyTerminal& t) {
         std::vector<std::string> rows;
-        for (int row = 1; row <= 6; ++row) rows.push_back(trimmed(t.row_text(row)));
+        for (int row = 1; row <= 7; ++row) rows.push_back(trimmed(t.row_text(row)));
         return rows;
     }
     CourseFolder course_;

@@ -72,21 +72,29 @@ TEST(Faults, HangUpEndsTheProgram) {
     EXPECT_EQ(exit_code(status), 128 + SIGHUP);
 }
 
-TEST(Faults, AFloodOfKeysBeepsOncePerUnwantedKeyAndLosesNothing) {
+TEST(Faults, AFloodOfKeysBeepsOnceAReadAndLosesNothing) {
     CourseFolder course;
     auto t = start_at_menu(cemenu_options(course.path()));
     const long before = harness::resident_kb(t->pid());
-    constexpr int kKeys = 5000;
-    t->send(pty::unwanted_keys(kKeys));
-    ASSERT_TRUE(t->wait_until([&] { return t->bells() == kKeys; }, 20000))
-        << t->bells() << " beeps for " << kKeys << " keys";
-    t->settle(100);
-    EXPECT_TRUE(menu_waiting(*t));
-    EXPECT_EQ(t->text_at(20, 57, 1), " ");
-    // A letter right after the flood is still seen.
-    t->send("c");
-    ASSERT_TRUE(t->wait_until([&] { return confirming(*t, "C"); }));
+    // A letter right after a flood is still seen, and the flood waits in
+    // the terminal, not in cemenu.
+    t->send(pty::unwanted_keys(5000) + "c");
+    ASSERT_TRUE(t->wait_until([&] { return confirming(*t, "C"); })) << t->screen_text();
     EXPECT_LT(harness::resident_kb(t->pid()) - before, 1024) << "memory grew during the flood";
+    t->send(kEsc);
+    ASSERT_TRUE(t->wait_until([&] { return menu_waiting(*t); })) << t->screen_text();
+    // A paste of a megabyte of refused keys: cemenu reads at most 4096
+    // bytes at a time, a terminal hands them over in far fewer pieces than
+    // keys, and each read beeps at most once.
+    t->settle(100);
+    const int bells = t->bells();
+    const std::string flood = pty::unwanted_keys(630000);
+    ASSERT_GE(flood.size(), 1000000u);
+    t->send(flood + "d");
+    ASSERT_TRUE(t->wait_until([&] { return confirming(*t, "D"); }, 60000)) << t->screen_text();
+    t->settle(100);
+    EXPECT_GE(t->bells() - bells, 1);
+    EXPECT_LE(t->bells() - bells, static_cast<int>(flood.size() / 256)) << "beeps for one paste";
 }
 
 TEST(Faults, ASequenceCutInTwoByASlowLinkIsStillOneKey) {
@@ -112,11 +120,17 @@ TEST(Faults, ASequenceCutInTwoByASlowLinkIsStillOneKey) {
 TEST(Faults, BytesThatAreNotValidInTheLocaleAreOneUnwantedKeyEach) {
     CourseFolder course;
     auto t = start_at_menu(cemenu_options(course.path()));
-    t->send("\xff\xfe\xc3(\x80");
-    ASSERT_TRUE(t->wait_until([&] { return t->bells() == 5; })) << t->bells();
-    t->settle(80);
-    EXPECT_EQ(t->bells(), 5);
-    EXPECT_TRUE(menu_waiting(*t));
+    // Each is one refused key (one beep), and the letter after it is still
+    // a letter of its own.
+    for (const std::string bad : {"\xff", "\xfe", "\xc3", "\x80", "\xe2\x82"}) {
+        const int bells = t->bells();
+        t->send(bad + "c");
+        ASSERT_TRUE(t->wait_until([&] { return confirming(*t, "C"); })) << t->screen_text();
+        t->settle(80);
+        EXPECT_EQ(t->bells(), bells + 1) << testing::PrintToString(bad);
+        t->send(kEsc);
+        ASSERT_TRUE(t->wait_until([&] { return menu_waiting(*t); })) << t->screen_text();
+    }
 }
 
 TEST(Faults, ACrashOrAnotherDeadlySignalRestoresTheTerminalBeforeDying) {

@@ -51,7 +51,7 @@ TEST(MainScreenOnATerminal, EachDocumentGoesToTheViewerAndTheScreenComesBack) {
     mark = t->output_size();
     t->send(kEnter);
     ASSERT_TRUE(
-        t->wait_until([&] { return course.read("standin.args") == "lp\n-s\n-t\nTESTS.DOC\n"; }));
+        t->wait_until([&] { return course.read("standin.args") == "lp\n-t\nTESTS.DOC\n"; }));
     ASSERT_TRUE(t->wait_until([&] { return main_screen_back(*t, mark); })) << t->screen_text();
 }
 

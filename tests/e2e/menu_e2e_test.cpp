@@ -50,8 +50,11 @@ TEST(MenuOnATerminal, KeypadEnterConfirmsAndControlKeysAreOnlyKeys) {
     CourseFolder course;
     auto t = start_at_menu(cemenu_options(course.path()));
     // Ctrl-C, Ctrl-Z and Ctrl-\ are keys here: they beep and end nothing.
-    t->send("\x03\x1a\x1c");
-    ASSERT_TRUE(t->wait_until([&] { return t->bells() == 3; }));
+    for (const char* control : {"\x03", "\x1a", "\x1c"}) {
+        const int bells = t->bells();
+        t->send(control);
+        ASSERT_TRUE(t->wait_until([&] { return t->bells() == bells + 1; })) << control;
+    }
     EXPECT_EQ(t->wait_exit(100), -1);
     t->send("q");
     ASSERT_TRUE(t->wait_until([&] { return confirming(*t, "Q"); }));

@@ -1,0 +1,78 @@
+#include "posix/session_log.h"
+
+#include <signal.h>
+#include <syslog.h>
+
+#include <cstring>
+
+#include "model/visible_text.h"
+
+namespace cemenu {
+
+SessionLog::SessionLog() {
+    // The pid tells one session's lines from another's.
+    openlog("cemenu", LOG_PID, LOG_USER);
+    opened_ = true;
+    sink_ = [](int priority, const std::string& line) { syslog(priority, "%s", line.c_str()); };
+}
+
+SessionLog::SessionLog(Sink sink) : sink_(std::move(sink)) {}
+
+SessionLog::~SessionLog() {
+    if (opened_) closelog();
+}
+
+void SessionLog::write(int priority, const std::string& line) {
+    if (sink_) sink_(priority, visible(line));
+}
+
+void SessionLog::started(const Start& s) {
+    started_ = true;
+    write(LOG_INFO, "session start: user " + s.user + ", terminal " + s.tty + ", TERM=" + s.term +
+                        " (" + s.terminal + "), locale " + s.locale + ", course " + s.course);
+}
+
+void SessionLog::not_opened(const std::string& why) {
+    write(LOG_WARNING, "document not opened: " + why);
+}
+
+void SessionLog::show_failed(const std::string& why) {
+    write(LOG_WARNING, "document not shown: " + why);
+}
+
+void SessionLog::print_sent(const std::string& document, const std::string& request_id) {
+    write(LOG_INFO,
+          "print sent: " + document + ", " +
+              (request_id.empty() ? "lp gave no request id" : "request id " + request_id));
+}
+
+void SessionLog::print_failed(const std::string& why) {
+    write(LOG_WARNING, "print failed: " + why);
+}
+
+void SessionLog::refused(const std::string& why) {
+    write(LOG_ERR, (started_ ? "session end: " : "not started: ") + why);
+}
+
+void SessionLog::ended(int exit_status) {
+    std::string how;
+    if (exit_status == 0) {
+        how = "quit from the menu";
+    } else if (exit_status == 128 + SIGHUP) {
+        how = "hang-up (the terminal went away)";
+    } else if (exit_status > 128) {
+        const int sig = exit_status - 128;
+        const char* name = sigabbrev_np(sig);
+        how = "signal " +
+              std::string(name != nullptr ? std::string("SIG") + name : std::to_string(sig));
+    } else {
+        how = "exit status " + std::to_string(exit_status);
+    }
+    write(LOG_INFO, "session end: " + how);
+}
+
+void SessionLog::ended_idle(long long seconds) {
+    write(LOG_INFO, "session end: no key for " + std::to_string(seconds) + " s (TMOUT)");
+}
+
+}  // namespace cemenu

@@ -1,0 +1,179 @@
+// A session nobody uses ends, as shells end one with TMOUT: wherever cemenu
+// waits, and while a document or the printer runs.
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "e2e.h"
+#include "harness/process_state.h"
+
+namespace cemenu::e2e {
+namespace {
+
+using Clock = pty::PtyTerminal::Clock;
+using harness::gone;
+
+constexpr int kIdleStatus = 142;
+// The terminal's last-input time moves in steps of 8 s: while another
+// program reads the keys the end may come that much later.
+constexpr int kStepMs = 8000;
+// What a loaded machine may add.
+constexpr int kSlackMs = 3000;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Reads what the program writes for `ms`, whatever it writes.
+void keep_reading(pty::PtyTerminal& t, int ms) {
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < until && !gone(t.pid())) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        t.pump(static_cast<int>(std::max<long long>(1, left.count())));
+    }
+}
+
+std::string timers_of(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/timers");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The session ended for idleness, as on a hang-up: the status, the line,
+// and the terminal as it was found.
+void expect_idle_end(pty::PtyTerminal& t, int status, const std::string& where) {
+    EXPECT_EQ(exit_code(status), kIdleStatus) << where;
+    EXPECT_NE(t.output().find("cemenu: no key for 1 s (TMOUT): the session ended"),
+              std::string::npos)
+        << where;
+    EXPECT_FALSE(t.alternate_screen()) << where;
+    EXPECT_TRUE(t.cursor_visible()) << where;
+    EXPECT_TRUE(pty::same_modes(t.modes(), t.initial_modes())) << where;
+}
+
+TEST(IdleEnd, NoKeyForTmoutSecondsEndsTheSessionWhereverItWaits) {
+    struct Case {
+        const char* where;
+        const char* keys;  // after the title's key; empty: none
+        const char* mode;  // the stand-in's
+        bool lent;         // another program reads the keys meanwhile
+    };
+    const Case cases[] = {
+        {"the title", nullptr, "", false},
+        {"the menu", "", "", false},
+        {"a pick waiting for Enter", "d", "", false},
+        {"a document", "a\r", "wait", true},
+        // cemenu keeps the terminal: keys typed meanwhile are dropped.
+        {"the printer", "j\r", "hold", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        CourseFolder course;
+        pty::Options o = with_mode(course, c.mode);
+        o.env["TMOUT"] = "1";
+        auto t = std::make_unique<pty::PtyTerminal>(o);
+        ASSERT_TRUE(t->wait_until([&] { return title_shown(*t); })) << t->screen_text();
+        pid_t standin = 0;
+        if (c.keys != nullptr) {
+            t->send(" ");
+            ASSERT_TRUE(t->wait_until([&] { return menu_waiting(*t); })) << t->screen_text();
+            t->send(c.keys);
+            if (*c.mode != '\0') standin = standin_pid(course, *t);
+        }
+        const auto last_key = Clock::now();
+        const int status = t->wait_exit(1000 + (c.lent ? kStepMs : 0) + kSlackMs);
+        ASSERT_NE(status, -1) << "still running " << seconds_since(last_key)
+                              << " s after the last key";
+        const double after = seconds_since(last_key);
+        std::printf("TMOUT=1, %s: ended %.2f s after the last key\n", c.where, after);
+        EXPECT_GE(after, 0.9);
+        expect_idle_end(*t, status, c.where);
+        if (standin > 0) {
+            EXPECT_TRUE(gone(standin)) << "the program cemenu started outlived it";
+            kill(standin, SIGKILL);
+        }
+    }
+}
+
+TEST(IdleEnd, KeysKeepTheMenuAlive) {
+    CourseFolder course;
+    pty::Options o = cemenu_options(course.path());
+    o.env["TMOUT"] = "1";
+    auto t = start_at_menu(o);
+    // Three times TMOUT, a key each 0.3 s: keys the menu refuses, a pick
+    // taken back.
+    const char* keys[] = {"x", "d", kEsc.c_str(), "7"};
+    for (int i = 0; i < 10; ++i) {
+        t->send(keys[i % 4]);
+        keep_reading(*t, 300);
+        ASSERT_FALSE(gone(t->pid())) << "ended after " << i + 1 << " keys";
+    }
+    const auto last_key = Clock::now();
+    const int status = t->wait_exit(1000 + kSlackMs);
+    ASSERT_NE(status, -1);
+    EXPECT_GE(seconds_since(last_key), 0.5);
+    expect_idle_end(*t, status, "the menu");
+}
+
+// The viewer reads the keys itself; the terminal's last-input time says
+// that someone is there, for longer than one of its 8-second steps.
+TEST(IdleEnd, KeysReadByTheViewerKeepTheSessionAlive) {
+    if (access("/usr/bin/less", X_OK) != 0) GTEST_SKIP() << "less is not installed";
+    CourseFolder course;
+    pty::Options o = cemenu_options(course.path(), false);
+    o.env["TMOUT"] = "1";
+    o.env["LESS"] = "";
+    auto t = start_at_menu(o);
+    t->send("d\r");
+    ASSERT_TRUE(t->wait_until([&] { return t->text_at(25, 1, 18) == "SCHED_A.DOC - line"; }))
+        << t->screen_text();
+    const std::vector<pid_t> children = harness::children_of(t->pid());
+    const auto shown = Clock::now();
+    for (int i = 0; seconds_since(shown) < 10; ++i) {
+        t->send(i % 2 == 0 ? "j" : "k");
+        keep_reading(*t, 300);
+        ASSERT_FALSE(gone(t->pid())) << "ended " << seconds_since(shown) << " s into the document";
+    }
+    const auto last_key = Clock::now();
+    const int status = t->wait_exit(1000 + kStepMs + kSlackMs);
+    ASSERT_NE(status, -1);
+    EXPECT_GE(seconds_since(last_key), 0.9);
+    expect_idle_end(*t, status, "the real viewer");
+    for (pid_t child : children) EXPECT_TRUE(gone(child)) << harness::name_of(child);
+}
+
+// Unset, empty, 0 or not a number: no end, and nothing set up for one. Set,
+// one timer, which wakes nobody before it is due.
+TEST(IdleEnd, WithoutATimeoutNoTimerRunsAndWithOneNothingWakesWhileIdle) {
+    struct Case {
+        const char* tmout;  // "": unset
+        bool timer;
+    };
+    const Case cases[] = {{"", false},    {" ", false},  {"0", false},
+                          {"abc", false}, {"5m", false}, {"900", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("TMOUT=\"") + c.tmout + "\"");
+        CourseFolder course;
+        pty::Options o = cemenu_options(course.path());
+        o.env["TMOUT"] = c.tmout;
+        auto t = start_at_menu(o);
+        t->settle(100);
+        const std::string timers = timers_of(t->pid());
+        EXPECT_EQ(timers.find("signal: 14/") != std::string::npos, c.timer) << timers;
+        const harness::ProcessCost before = harness::cost_of(t->pid());
+        keep_reading(*t, 1200);
+        const harness::ProcessCost after = harness::cost_of(t->pid());
+        EXPECT_FALSE(gone(t->pid()));
+        EXPECT_EQ(after.voluntary_switches, before.voluntary_switches) << "woke while idle";
+        t->send("q\r");
+        EXPECT_EQ(exit_code(t->wait_exit()), 0);
+    }
+}
+
+}  // namespace
+}  // namespace cemenu::e2e
