@@ -148,9 +148,12 @@ int main(int argc, char** argv) {
         cemenu::InterpreterSettings settings = cemenu::current_settings(course.folders);
         settings.log = &log;
         cemenu::Terminal terminal(
-            [&settings](const std::string& line) { return cemenu::interpret(line, settings); },
+            [&settings](const std::string& line, const cemenu::ChildWatch& watch) {
+                return cemenu::interpret(line, settings, watch);
+            },
             [](const std::string& line) { return cemenu::command_uses_terminal(line); });
         if (!terminal.known_to_terminfo()) settings.viewer_term = cemenu::kViewerTermForUnknown;
+        settings.viewer_clears = terminal.viewer_clears();
         const auto log_start = [&] {
             if (!log.has_started()) {
                 log.started(cemenu::session_start(terminal, course, locale_installed));

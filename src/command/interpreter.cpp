@@ -40,6 +40,8 @@ struct Job {
     bool printer;
     const std::vector<std::string>* environment;  // null: cemenu's own
     FeedPlan feed;
+    const ChildWatch* watch = nullptr;  // what the wait watches besides (the printer's)
+    std::string stop_words;             // told while it is ended at the watch's asking
 };
 
 JobOutcome failed(JobOutcome::Kind kind, int error = 0, std::string path = {}) {
@@ -97,14 +99,32 @@ JobOutcome run_job(Job& job, const InterpreterSettings& settings) {
     std::string().swap(job.feed.first_part);  // the feeder has its own copy
     input.close_write();
     // The printer is not lent the terminal, so cemenu never stops with it.
+    ChildWatch watch;
+    if (job.watch != nullptr && job.watch->woken) {
+        watch = *job.watch;
+        watch.woken = [&job, told = false]() mutable {
+            const bool end_it = job.watch->woken();
+            if (end_it && !told && job.watch->tell) job.watch->tell(job.stop_words);
+            told = told || end_it;
+            return end_it;
+        };
+    }
     ChildEnd end = wait_for_child(child, output ? output->read_end() : -1, feeder.pid,
-                                  job.printer ? WhenStopped::kContinueIt : WhenStopped::kStopToo);
+                                  job.printer ? WhenStopped::kContinueIt : WhenStopped::kStopToo,
+                                  watch.woken ? &watch : nullptr);
     if (job.printer) end_group(child, kLeftBehindGrace);
     feeder.status = end.companion_status;
     JobOutcome outcome;
     outcome.feed_failure = finish_feeder(feeder);
     if (end.ending_signal != 0) throw ProgramExit{128 + end.ending_signal};
     if (end.wait_error != 0) return failed(Kind::kNotWaitable, end.wait_error);
+    // Ended as the user asked: nothing failed, whatever it said or left
+    // unread.
+    if (end.stopped) {
+        JobOutcome stopped;
+        stopped.stopped = true;
+        return stopped;
+    }
     outcome.status = end.status;
     outcome.complaint = std::move(end.output);
     return outcome;
@@ -128,12 +148,13 @@ DocumentSource course_documents(const InterpreterSettings& settings) {
     };
 }
 
-std::string interpret(const std::string& command_line, const InterpreterSettings& settings) {
-    return interpret(command_line, settings, course_documents(settings));
+std::string interpret(const std::string& command_line, const InterpreterSettings& settings,
+                      const ChildWatch& watch) {
+    return interpret(command_line, settings, course_documents(settings), watch);
 }
 
 std::string interpret(const std::string& command_line, const InterpreterSettings& settings,
-                      const DocumentSource& documents) {
+                      const DocumentSource& documents, const ChildWatch& watch) {
     const auto command = parse_command_line(command_line);
     if (!command) return "Cannot run \"" + command_line + "\": not a command cemenu knows";
     const std::string& name = command->document;
@@ -161,7 +182,14 @@ std::string interpret(const std::string& command_line, const InterpreterSettings
         feed.charset = charset.name;
         feed.longest_line = kViewerLongestLine;
         feed.page_rules = true;
-        Job job{"show", "less", viewer_arguments(name), false, &environment, std::move(feed)};
+        Job job{"show",
+                "less",
+                viewer_arguments(name, settings.viewer_clears),
+                false,
+                &environment,
+                std::move(feed),
+                nullptr,
+                {}};
         const std::string words =
             outcome_words(run_job(job, settings), job.verb, name, job.program);
         if (settings.log != nullptr && !words.empty()) settings.log->show_failed(words);
@@ -169,10 +197,15 @@ std::string interpret(const std::string& command_line, const InterpreterSettings
     }
     // Print spoolers take UTF-8. lp says the request id the deployer finds
     // the job by.
-    Job job{"print", "lp", {"-t", name}, true, nullptr, std::move(feed)};
+    Job job{"print",      "lp",
+            {"-t", name}, true,
+            nullptr,      std::move(feed),
+            &watch,       "Stopping the printing of " + name + " ..."};
     const JobOutcome outcome = run_job(job, settings);
     const std::string words = outcome_words(outcome, job.verb, name, job.program);
-    if (settings.log != nullptr && words.empty()) {
+    if (settings.log != nullptr && outcome.stopped) {
+        settings.log->print_failed("Printing " + name + " stopped with Esc");
+    } else if (settings.log != nullptr && words.empty()) {
         settings.log->print_sent(name, request_id(outcome.complaint));
     } else if (settings.log != nullptr) {
         settings.log->print_failed(words);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "command/document.h"
+#include "posix/child_wait.h"
 #include "posix/session_log.h"
 
 namespace cemenu {
@@ -21,6 +22,7 @@ struct InterpreterSettings {
     std::string codeset;      // the locale's character set, as nl_langinfo(CODESET) says
     std::vector<std::string> environment;  // "NAME=value": the viewer's is made from it
     std::string viewer_term;               // the viewer's TERM; empty: the environment's
+    bool viewer_clears = true;             // the viewer clears the screen; else it gets a clean one
     SessionLog* log = nullptr;             // told what a deployer must see; none: nothing is
 };
 
@@ -37,11 +39,15 @@ DocumentSource course_documents(const InterpreterSettings& settings);
 
 // Runs a command line: the viewer on a terminal that has been handed over
 // (the hand-over holds the keys' signals), the printer while cemenu keeps
-// the terminal (see command_uses_terminal). Returns an empty text when it
-// succeeded, else one line telling what failed.
-std::string interpret(const std::string& command_line, const InterpreterSettings& settings);
+// the terminal (see command_uses_terminal), watching it as `watch` says:
+// when the watch asks for the printer to end, it is told so, with its
+// group (killed a second later), `watch.tell` says it meanwhile, and the
+// command counts as done. Returns an empty text when it succeeded (or was
+// ended so), else one line telling what failed.
+std::string interpret(const std::string& command_line, const InterpreterSettings& settings,
+                      const ChildWatch& watch = {});
 // The same with the documents taken from `documents`.
 std::string interpret(const std::string& command_line, const InterpreterSettings& settings,
-                      const DocumentSource& documents);
+                      const DocumentSource& documents, const ChildWatch& watch = {});
 
 }  // namespace cemenu

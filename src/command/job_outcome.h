@@ -23,6 +23,7 @@ struct JobOutcome {
     int status = 0;            // as waitpid gives it
     std::string complaint;     // what the program wrote, its first part
     std::string feed_failure;  // why the document was not handed over whole
+    bool stopped = false;      // ended at the user's asking (Esc): nothing failed
 };
 
 // What the user reads: empty when the command succeeded, else one line.

@@ -26,7 +26,7 @@ bool less_setting(const std::string& entry) {
 
 }  // namespace
 
-std::vector<std::string> viewer_arguments(const std::string& document_name) {
+std::vector<std::string> viewer_arguments(const std::string& document_name, bool clears) {
     // -c paints from the top line down: less would otherwise start where
     // the shell's cursor stood, halfway down an empty screen. The prompt
     // gives the top line's number, and its percentage once the length is
@@ -34,7 +34,9 @@ std::vector<std::string> viewer_arguments(const std::string& document_name) {
     // what less knows.
     const std::string prompt = prompt_text(document_name + " - ") + "?ltline %lt?pB (%pB\\%). - ." +
                                prompt_text("q returns to the menu");
-    return {"-c", "-Ps" + prompt, "-Pm" + prompt, "-PM" + prompt};
+    std::vector<std::string> arguments{"-Ps" + prompt, "-Pm" + prompt, "-PM" + prompt};
+    if (clears) arguments.insert(arguments.begin(), "-c");
+    return arguments;
 }
 
 std::vector<std::string> viewer_environment(const std::vector<std::string>& environment,

@@ -21,10 +21,11 @@ inline constexpr std::size_t kViewerLongestLine = 4096;
 // wezterm) are xterm's kin, and xterm's entry is in every ncurses install.
 inline constexpr const char* kViewerTermForUnknown = "xterm";
 
-// less's options: paint from the top, cemenu's prompt in every prompt
-// style, with the line the reader is at and, once the end has been read,
-// how far through the document that is.
-std::vector<std::string> viewer_arguments(const std::string& document_name);
+// less's options: paint from the top (`clears`: by clearing the screen
+// first; else the screen is clean and the cursor at the top already),
+// cemenu's prompt in every prompt style, with the line the reader is at
+// and, once the end has been read, how far through the document that is.
+std::vector<std::string> viewer_arguments(const std::string& document_name, bool clears = true);
 
 // `environment` ("NAME=value" entries) without anything less would read as
 // settings, plus cemenu's: secure mode, no history file, no key files, and

@@ -22,6 +22,8 @@ using Clock = std::chrono::steady_clock;
 
 // How long a child that was told to end gets before it is killed.
 constexpr auto kGrace = std::chrono::seconds(3);
+// ...when the user asked for it to end: they wait for the menu.
+constexpr auto kStopGrace = std::chrono::seconds(1);
 
 volatile sig_atomic_t g_ending = 0;
 
@@ -44,7 +46,7 @@ constexpr int kEndingWithoutTheKeys = 4;
 // check and the sleep.
 class WaitingSignals {
 public:
-    explicit WaitingSignals(int ending_count) : ending_count_(ending_count) {
+    WaitingSignals(int ending_count, bool with_resize) : ending_count_(ending_count) {
         g_ending = 0;
         sigset_t blocked;
         sigemptyset(&blocked);
@@ -60,6 +62,8 @@ public:
             set_action(kEnding[i], on_ending, &old_ending_[i]);
             sigdelset(&sleep_mask_, kEnding[i]);
         }
+        // cemenu's own handler notes a resize for the caller's watch.
+        if (with_resize) sigdelset(&sleep_mask_, SIGWINCH);
     }
     ~WaitingSignals() {
         // Handlers first, while the signals are still blocked: one that
@@ -71,15 +75,18 @@ public:
     WaitingSignals(const WaitingSignals&) = delete;
     WaitingSignals& operator=(const WaitingSignals&) = delete;
 
-    // Sleeps until a signal above comes, `fd` (if >= 0) can be read, or
-    // `until` (if set) has passed.
-    void sleep(int fd, std::optional<Clock::time_point> until) const {
-        struct pollfd p {
-            fd, POLLIN, 0
-        };
+    // Sleeps until a signal above comes, `fd` or `watched` (each if >= 0)
+    // can be read, or `until` (if set) has passed. False when `watched`
+    // has hung up: it would never stop being ready.
+    bool sleep(int fd, int watched, std::optional<Clock::time_point> until) const {
+        struct pollfd p[2] = {{fd, POLLIN, 0}, {watched, POLLIN, 0}};
         struct timespec timeout {};
         if (until) timeout = time_left(*until);
-        ppoll(&p, fd >= 0 ? 1 : 0, until ? &timeout : nullptr, &sleep_mask_);
+        // A negative descriptor is left out by poll.
+        const int ready = ppoll(p, 2, until ? &timeout : nullptr, &sleep_mask_);
+        if (ready <= 0) return true;
+        return !(p[1].revents & (POLLERR | POLLNVAL)) &&
+               !((p[1].revents & POLLHUP) && !(p[1].revents & POLLIN));
     }
     // The ending signal that came, 0 if none. One still pending (it came
     // since the last sleep) is taken too: a child that stops meanwhile must
@@ -134,15 +141,26 @@ private:
     std::string& kept_;
 };
 
+// The earlier of two times, either of which may be missing.
+std::optional<Clock::time_point> earlier(std::optional<Clock::time_point> a,
+                                         std::optional<Clock::time_point> b) {
+    if (!a) return b;
+    if (!b) return a;
+    return std::min(*a, *b);
+}
+
 }  // namespace
 
-ChildEnd wait_for_child(pid_t child, int output_fd, pid_t companion, WhenStopped when_stopped) {
-    WaitingSignals waiting(when_stopped == WhenStopped::kContinueIt ? kEndingWithoutTheKeys
-                                                                    : kEndingWithTheKeys);
+ChildEnd wait_for_child(pid_t child, int output_fd, pid_t companion, WhenStopped when_stopped,
+                        const ChildWatch* watch) {
+    WaitingSignals waiting(
+        when_stopped == WhenStopped::kContinueIt ? kEndingWithoutTheKeys : kEndingWithTheKeys,
+        watch != nullptr);
     ChildEnd end;
     OutputReader output(output_fd, end.output);
     std::optional<Clock::time_point> kill_at;
     bool killed = false;
+    int watched = watch != nullptr ? watch->fd : -1;
     for (;;) {
         output.read_available();
         // One that cemenu's own handler took before the wait began (while
@@ -155,6 +173,14 @@ ChildEnd wait_for_child(pid_t child, int output_fd, pid_t companion, WhenStopped
             signal_child(child, SIGTERM);
             signal_child(child, SIGCONT);
             kill_at = Clock::now() + kGrace;
+        }
+        // The user asked for the child to end (Esc while printing).
+        const bool stop = watch != nullptr && watch->woken && watch->woken();
+        if (stop && !end.stopped && end.ending_signal == 0) {
+            end.stopped = true;
+            signal_child(child, SIGTERM);
+            signal_child(child, SIGCONT);
+            kill_at = Clock::now() + kStopGrace;
         }
         if (kill_at && !killed && Clock::now() >= *kill_at) {
             signal_child(child, SIGKILL);
@@ -185,7 +211,9 @@ ChildEnd wait_for_child(pid_t child, int output_fd, pid_t companion, WhenStopped
             end.wait_error = errno;  // not (or no longer) our child
             return end;
         }
-        waiting.sleep(output.fd(), killed ? std::nullopt : kill_at);
+        std::optional<Clock::time_point> until = killed ? std::nullopt : kill_at;
+        if (watch != nullptr && watch->next_call) until = earlier(until, watch->next_call());
+        if (!waiting.sleep(output.fd(), watched, until)) watched = -1;
     }
 }
 

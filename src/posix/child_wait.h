@@ -4,7 +4,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,6 +21,25 @@ struct ChildEnd {
     int wait_error = 0;                   // the errno when there was no child to wait for, else 0
     std::string output;                   // the first kKeptOutput bytes it wrote to `output_fd`
     std::optional<int> companion_status;  // the companion's wait status, once reaped
+    bool stopped = false;                 // the watch asked for the child to be ended
+};
+
+// What a wait for a child that does not have the terminal watches besides:
+// the terminal, for a key that stops the child and a window that changed
+// size, which the caller redraws.
+struct ChildWatch {
+    using Clock = std::chrono::steady_clock;
+    int fd = -1;  // the terminal's input
+    // Called when `fd` may be read, the window may have changed size, or
+    // the time `next_call` gave has come. True: end the child (its group,
+    // where it leads one): SIGTERM, SIGKILL after a second.
+    std::function<bool()> woken;
+    // When `woken` must be called at the latest (a lone Esc is known only
+    // after a delay); nothing: only when something happens.
+    std::function<std::optional<Clock::time_point>()> next_call;
+    // Shows `words` in place of the line the screen shows meanwhile; for
+    // the caller of the wait, once `woken` asked for the end.
+    std::function<void(const std::string& words)> tell;
 };
 
 // What wait_for_child does when the child stops (see there).
@@ -44,7 +65,11 @@ enum class WhenStopped { kStopToo, kContinueIt };
 // process group, where it leads one) as SIGTERM (and SIGCONT, so that a
 // stopped child sees it); a child still there after a grace time is killed. The signal is reported
 // once the child has ended: the caller then ends too.
+//
+// With `watch`, SIGWINCH comes in too while waiting (its handler notes it
+// for the caller), and `watch.woken` is called after every wake-up.
 ChildEnd wait_for_child(pid_t child, int output_fd = -1, pid_t companion = -1,
-                        WhenStopped when_stopped = WhenStopped::kStopToo);
+                        WhenStopped when_stopped = WhenStopped::kStopToo,
+                        const ChildWatch* watch = nullptr);
 
 }  // namespace cemenu

@@ -61,6 +61,8 @@ Capabilities capabilities_of_current_terminal() {
     c.xenl = flag("xenl");
     c.xt = flag("XT");
     c.clear_all = text("clear");
+    if (const char* clear = tigetstr("clear"); present(clear))
+        c.clear_pads = std::string_view(clear).find("$<") != std::string_view::npos;
     c.el = text("el");
     if (const std::string cr = text("cr"); !cr.empty()) c.cr = cr;
     c.cud1 = text("cud1");

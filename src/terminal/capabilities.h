@@ -23,15 +23,17 @@ struct Quirks {
     bool title_stack = false;             // the terminal keeps a stack of window titles
     bool screen_given_back = false;       // leaving the alternate screen shows the user's again
     bool report_modes = false;            // mouse, focus, paste and kitty's keys can be turned off
+    bool viewer_clears = false;           // the viewer clears the screen itself (less -c)
     bool ask_terminal = false;            // an answer at start could change one of the above
 };
 
 struct Capabilities {
     int colours = 0;
-    bool bce = false;   // erasing fills with the current background
-    bool am = false;    // writing the last column wraps
-    bool xenl = false;  // ...only when the next character comes
-    bool xt = false;    // an xterm: keeps a stack of window titles
+    bool bce = false;         // erasing fills with the current background
+    bool am = false;          // writing the last column wraps
+    bool xenl = false;        // ...only when the next character comes
+    bool xt = false;          // an xterm: keeps a stack of window titles
+    bool clear_pads = false;  // the entry's clear asks for a delay after it (vt100: 50 ms)
     Quirks quirks;
 
     // Plain strings, padding removed.

@@ -4,9 +4,9 @@
 
 namespace cemenu {
 
-HandOver::HandOver(TerminalModes& modes)
+HandOver::HandOver(TerminalModes& modes, bool clean_screen)
     : modes_(modes), exceptions_at_start_(std::uncaught_exceptions()) {
-    modes_.lend();
+    modes_.lend(clean_screen);
 }
 
 HandOver::~HandOver() {

@@ -10,7 +10,9 @@ namespace cemenu {
 
 class HandOver {
 public:
-    explicit HandOver(TerminalModes& modes);
+    // With `clean_screen`, the other program starts on a clear screen, the
+    // cursor at the top left.
+    explicit HandOver(TerminalModes& modes, bool clean_screen = false);
     // Takes the terminal back, except on the way out of cemenu (an ending
     // signal came while the other program ran): the exit restores then.
     ~HandOver();

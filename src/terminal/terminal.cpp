@@ -294,6 +294,52 @@ std::string Terminal::TIMETEXT() {
     return clock_text("%H:%M:%S");
 }
 
+// While a program runs with the terminal kept (the printer): a resize is
+// drawn at once (centred again, or the size notice), Esc asks for the
+// program to end, other keys are dropped. True once it is to end: Esc, or
+// the terminal went away. Never throws: an ending signal is the wait's.
+bool Terminal::while_kept() {
+    if (signals::exit_signal() != 0) return false;
+    if (signals::take_resize()) {
+        read_window_size();
+        writer_.forget();
+        draw();
+    }
+    if (!input_.read_now(reader_)) {
+        hung_up_ = true;
+        return true;
+    }
+    bool esc = false;
+    while (const std::optional<std::string> key = reader_.take(KeyReader::Clock::now())) {
+        idle_watch::note_key();
+        if (*key == "\x1b") esc = true;
+    }
+    return esc;
+}
+
+// Words for the user while the program is being ended, in place of the
+// line the screen shows in the middle.
+void Terminal::tell(const std::string& words) {
+    constexpr int kRow = (kRows - 1) / 2;
+    screen_.set_position(kRow, 1);
+    screen_.put_text(std::string(kCols, ' '));
+    screen_.set_position(kRow, (kCols - static_cast<int>(words.size())) / 2 + 1);
+    screen_.put_text(words);
+    draw();
+}
+
+// The screen as it stands, without the rest of flush's work; a terminal
+// that takes no output is left for the wait's own signals.
+void Terminal::draw() {
+    const std::string frame =
+        writer_.frame(current_picture(), 0, changed_rows_ ? &*changed_rows_ : nullptr);
+    if (frame.empty()) return;
+    WriteWait wait;
+    wait.mask = &signals::output_wait_mask();
+    wait.interrupted = [] { return signals::exit_signal() != 0; };
+    if (write_all(output_.fd(), frame, wait) == Written::kGone) hung_up_ = true;
+}
+
 std::string Terminal::run_command(std::string_view command_line) {
     flush();
     // An answer still on its way would reach the other program as keys;
@@ -304,11 +350,17 @@ std::string Terminal::run_command(std::string_view command_line) {
     const std::string line(command_line);
     std::string failure;
     if (uses_terminal_ && !uses_terminal_(line)) {
-        failure = interpreter_(line);
+        ChildWatch watch;
+        watch.fd = input_.fd();
+        watch.woken = [this] { return while_kept(); };
+        watch.next_call = [this] { return reader_.deadline(); };
+        watch.tell = [this](const std::string& words) { tell(words); };
+        failure = interpreter_(line, watch);
+        if (hung_up_) hang_up();
     } else {
-        HandOver lent(modes_);
+        HandOver lent(modes_, !type_.capabilities().quirks.viewer_clears);
         const idle_watch::KeysLent keys_lent;
-        failure = interpreter_(line);
+        failure = interpreter_(line, ChildWatch{});
     }
     // What was typed for the other program is not for the menu; the window
     // may have changed size meanwhile.

@@ -11,6 +11,7 @@
 
 #include "model/key_reader.h"
 #include "model/screen_console.h"
+#include "posix/child_wait.h"
 #include "terminal/answers_due.h"
 #include "terminal/frame_writer.h"
 #include "terminal/terminal_modes.h"
@@ -20,14 +21,17 @@
 
 namespace cemenu {
 
-// What RUNCOMMAND does with a command line while the terminal is lent.
-// Returns an empty text on success, else the one line that tells the user
-// what failed.
-using CommandInterpreter = std::function<std::string(const std::string& command_line)>;
+// What RUNCOMMAND does with a command line while the terminal is lent, or
+// while cemenu keeps it (the printer): then `watch` says what the terminal
+// is watched for meanwhile. Returns an empty text on success, else the one
+// line that tells the user what failed.
+using CommandInterpreter =
+    std::function<std::string(const std::string& command_line, const ChildWatch& watch)>;
 
 // Whether the program of a command line shows anything on the terminal. One
 // that does not (the printer) runs while cemenu keeps the terminal: the
-// screen stays as cemenu last drew it, and keys typed meanwhile (Ctrl-C and
+// screen stays as cemenu last drew it (drawn again when the window changes
+// size), Esc ends the program, and other keys typed meanwhile (Ctrl-C and
 // Ctrl-Z too, as ever in cemenu) are dropped.
 using UsesTerminal = std::function<bool(const std::string& command_line)>;
 
@@ -65,6 +69,10 @@ public:
     // for a plain ANSI terminal.
     bool known_to_terminfo() const { return type_.known_to_terminfo(); }
 
+    // Whether the viewer is to clear the screen itself; where not, it is
+    // handed a clean one.
+    bool viewer_clears() const { return type_.capabilities().quirks.viewer_clears; }
+
     // When cemenu ended because no key came for as long as TMOUT says (it
     // ended as on a hang-up, exit status kIdleExitStatus), those seconds;
     // else 0.
@@ -85,6 +93,9 @@ protected:
 
 private:
     void flush();
+    bool while_kept();
+    void tell(const std::string& words);
+    void draw();
     const WindowPicture& current_picture();
     void send(const std::string& bytes);
     void ask_terminal();

@@ -159,8 +159,8 @@ std::string TerminalModes::after_another_program() const {
     return bytes;
 }
 
-void TerminalModes::lend() {
-    give_back();
+void TerminalModes::lend(bool clean_screen) {
+    leave(false, clean_screen);
     holder_ = Holder::kOther;
 }
 

@@ -36,7 +36,9 @@ public:
     // As give_back, for another program to use: should cemenu end before
     // it takes the terminal back, whatever that program left (raw modes,
     // the alternate screen, a hidden cursor) is undone on the way out.
-    void lend();
+    // With `clean_screen`, the program gets a clear screen in the
+    // terminal's own colours, the cursor at the top left.
+    void lend(bool clean_screen = false);
     // As give_back, and a window title saved for another program comes
     // back: the last thing cemenu does to the terminal, in one write. With
     // `clean_screen`, the screen is first cleared in the terminal's own

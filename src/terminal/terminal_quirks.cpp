@@ -66,6 +66,14 @@ Quirks decide_quirks(const Capabilities& entry, const FarEnd& far_end) {
     // reports, kitty's keyboard protocol) are turned off where the
     // terminal parses ECMA-48: there an unknown one is ignored whole.
     q.report_modes = ansi(entry);
+    // Told to clear, the viewer honours the entry's delay: 50 ms a clear
+    // on vt100, 150 ms before a document shows. Where the entry has no
+    // alternate screen (vt100, vt220, the Linux console) cemenu hands the
+    // viewer a clean screen with the cursor at the top instead, written
+    // without delays, and the viewer writes from there. Where it has one,
+    // the viewer's own clear is needed: entering it leaves the cursor where
+    // the shell's stood.
+    q.viewer_clears = !entry.smcup.empty() && !entry.clear_pads;
     // Asked only where an answer could change the above.
     const bool rep_unknown = can_repeat(entry) && !far_end.repeats_any_glyph;
     const bool multiplexer_unknown = !far_end.device_kind && !screen && !tmux;

@@ -32,6 +32,13 @@ public:
     // terminal has hung up.
     bool read_into(KeyReader& reader);
 
+    // As read_into, for input another wait saw (the wait for the printer,
+    // which watches the terminal too).
+    bool read_now(KeyReader& reader) {
+        readable_ = true;
+        return read_into(reader);
+    }
+
     // Sleeps until input comes, a signal arrives (with `mask` in force
     // while asleep) or `deadline` passes. False once the terminal has hung
     // up.

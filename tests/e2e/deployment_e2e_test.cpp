@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "e2e.h"
+#include "harness/process_state.h"
 #include "harness/shell_command.h"
 #include "harness/unprivileged.h"
 
@@ -33,6 +34,71 @@ TEST(Printing, OneLineSaysSoWhileThePrinterWorks) {
     EXPECT_EQ(course.read("standin.args"), "lp\n-t\nTESTS.DOC\n");
     t->settle(100);
     EXPECT_TRUE(menu_waiting(*t)) << "a key typed while printing was taken: " << t->screen_text();
+}
+
+// The printer started and the line shown.
+bool printing_shown(const CourseFolder& course, const pty::PtyTerminal& t, int row) {
+    return t.row_text(row).find("Printing TESTS.DOC ...") != std::string::npos &&
+           !course.read("standin.pid").empty();
+}
+
+// While the printer works, the window is drawn again at every change of
+// size: the line centred in it, or the notice where it is too small.
+TEST(Printing, AResizeWhileThePrinterWorksIsDrawnAtOnce) {
+    CourseFolder course;
+    auto t = start_at_menu(with_mode(course, "hold"));
+    t->send("j\r");
+    ASSERT_TRUE(t->wait_until([&] { return printing_shown(course, *t, 12); })) << t->screen_text();
+    t->resize(31, 100);
+    // The screen's row 12 is the window's 15, its column 30 the window's 40.
+    EXPECT_TRUE(t->wait_until([&] { return t->text_at(15, 40, 22) == "Printing TESTS.DOC ..."; }))
+        << t->screen_text();
+    t->resize(20, 60);
+    EXPECT_TRUE(t->wait_until([&] {
+        return t->screen_text().find("cemenu needs a window of at least 80 x 24;") !=
+               std::string::npos;
+    })) << t->screen_text();
+    t->resize(25, 80);
+    EXPECT_TRUE(t->wait_until([&] { return t->text_at(12, 30, 22) == "Printing TESTS.DOC ..."; }))
+        << t->screen_text();
+    std::ofstream(course.log() + ".release") << "";
+    ASSERT_TRUE(t->wait_until([&] { return main_screen_whole(*t); })) << t->screen_text();
+}
+
+// Esc ends a printer that does not end by itself, its whole group (one deaf
+// to SIGTERM killed after a second), says so on the line, and the menu
+// comes back without a notice: the user asked for it. Other keys typed
+// meanwhile are still dropped.
+TEST(Printing, EscEndsAPrinterThatNeverEndsAndTheMenuComesBack) {
+    struct Case {
+        const char* mode;
+        std::string esc;
+    };
+    for (const Case& k :
+         {Case{"hold", kEsc}, Case{"hold-deaf", kEsc}, Case{"hold", "\x1b[27u"}}) {  // kitty's Esc
+        SCOPED_TRACE(std::string(k.mode) + (k.esc.size() > 1 ? ", kitty's Esc" : ""));
+        CourseFolder course;
+        auto t = start_at_menu(with_mode(course, k.mode));
+        t->send("j\r");
+        ASSERT_TRUE(t->wait_until([&] { return printing_shown(course, *t, 12); }))
+            << t->screen_text();
+        const pid_t printer = standin_pid(course, *t);
+        t->send("b");
+        t->settle(60);
+        EXPECT_TRUE(printing_shown(course, *t, 12)) << "a key other than Esc ended it";
+        const std::size_t mark = t->output_size();
+        t->send(k.esc);
+        ASSERT_TRUE(t->wait_until([&] { return main_screen_back(*t, mark); }, 5000))
+            << t->screen_text();
+        EXPECT_NE(t->output().find("Stopping the printing of TESTS.DOC ...", mark),
+                  std::string::npos);
+        EXPECT_TRUE(harness::gone(printer));
+        t->settle(100);
+        EXPECT_TRUE(menu_waiting(*t)) << t->screen_text();
+        EXPECT_EQ(t->bells(), 0);
+        t->send("q\r");
+        EXPECT_EQ(exit_code(t->wait_exit()), 0);
+    }
 }
 
 struct Check {

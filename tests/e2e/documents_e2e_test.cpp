@@ -182,6 +182,37 @@ TEST_F(RealViewer, UnderAnUnknownTermTheViewerStillPages) {
     EXPECT_TRUE(t->wait_until([&] { return main_screen_back(*t, mark); })) << t->screen_text();
 }
 
+// Where the entry has no alternate screen (vt100, whose clear asks for a
+// 50 ms delay the viewer would honour; vt220; the Linux console) the
+// viewer is handed a clean screen with the cursor at the top: the
+// document from row 1, no cell of the menu left, in the terminal's own
+// colours.
+TEST_F(RealViewer, WithoutAnAlternateScreenTheViewerStartsOnACleanScreen) {
+    std::string document;
+    for (int line = 1; line <= 100; ++line) document += "line " + std::to_string(line) + "\r\n";
+    write_document(document);
+    for (const char* term : {"vt100", "vt220", "linux"}) {
+        SCOPED_TRACE(term);
+        auto t = start({{"TERM", term}});
+        t->send("a\r");
+        ASSERT_TRUE(t->wait_until([&] {
+            return t->row_text(25).find("INSTRUCT.DOC - line 1 ") == 0;
+        })) << t->screen_text();
+        t->settle(100);
+        for (int row = 1; row <= 24; ++row) {
+            EXPECT_EQ(trimmed(t->row_text(row)), "line " + std::to_string(row));
+            for (int col = 1; col <= 80; ++col) {
+                const pty::CellView c = t->cell(row, col);
+                ASSERT_TRUE(c.background == -1 && !c.reverse) << row << "," << col << "\n"
+                                                              << t->screen_text();
+            }
+        }
+        const std::size_t mark = t->output_size();
+        t->send("q");
+        EXPECT_TRUE(t->wait_until([&] { return main_screen_back(*t, mark); })) << t->screen_text();
+    }
+}
+
 // Secure mode: no shell, no pipe, no other file, no editor, no saving.
 TEST_F(RealViewer, OffersNoWayOut) {
     struct Case {

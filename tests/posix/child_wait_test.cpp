@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 
@@ -173,6 +174,57 @@ TEST(WaitForChild, TheCompanionIsReapedAsSoonAsItEnds) {
         return report;
     });
     EXPECT_EQ(report, "state: '', companion status 3");
+}
+
+// A watch (the terminal while the printer runs) that asks for the end:
+// the child's group is told to end, one deaf to that is killed; a watch
+// that never asks changes nothing. The watch is called again by the time
+// it gives, with nothing to read. Each script says when it is ready (its
+// trap set) by making the file $1.
+TEST(WaitForChild, AWatchThatAsksForTheEndEndsTheChildsGroup) {
+    struct Case {
+        const char* what;
+        const char* script;
+        int calls_before_asking;  // once ready; -1: never asks
+        const char* report;
+    };
+    const Case cases[] = {
+        {"at once", ": >\"$1\"; sleep 30 & wait", 0, "stopped, signal 15 (Terminated)"},
+        {"after being called back twice", ": >\"$1\"; sleep 30 & wait", 2,
+         "stopped, signal 15 (Terminated)"},
+        {"deaf to SIGTERM, with a child of its own",
+         "trap '' TERM; : >\"$1\"; sleep 30 & while :; do wait; done", 0,
+         "stopped, signal 9 (Killed)"},
+        {"never", ": >\"$1\"; sleep 0.2", -1, "status 0"},
+    };
+    for (const Case& k : cases) {
+        const std::string report = in_child([&k] {
+            HandOverSignals hand_over;
+            const std::string ready = "/tmp/cemenu-watch-ready-" + std::to_string(getpid());
+            unlink(ready.c_str());
+            Pipe never_written;
+            StartError error;
+            ChildIo io{-1, -1};
+            io.own_group = true;
+            const pid_t child = start_child({"/bin/sh", "-c", k.script, "sh", ready}, io, error);
+            int calls = 0;
+            ChildWatch watch;
+            watch.fd = never_written.read_end();
+            watch.woken = [&] {
+                if (k.calls_before_asking < 0 || access(ready.c_str(), F_OK) != 0) return false;
+                return calls++ >= k.calls_before_asking;
+            };
+            watch.next_call = [] {
+                return std::optional(ChildWatch::Clock::now() + std::chrono::milliseconds(20));
+            };
+            const ChildEnd end = wait_for_child(child, -1, -1, WhenStopped::kContinueIt, &watch);
+            // Nothing of its group is left running.
+            end_group(child, std::chrono::milliseconds(1000));
+            unlink(ready.c_str());
+            return std::string(end.stopped ? "stopped, " : "") + describe_status(end.status);
+        });
+        EXPECT_EQ(report, k.report) << k.what;
+    }
 }
 
 TEST(WaitForChild, AChildThatIsNotThereIsAFailure) {

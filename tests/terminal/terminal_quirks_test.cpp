@@ -126,9 +126,11 @@ TEST(TerminalQuirks, TheQuestionIsAskedOnRowTwoAndItsAnswersRead) {
 }
 
 // Whether leaving the alternate screen shows the user's screen again (else
-// the quit leaves a clean one), and whether the modes other programs leave
-// on can be turned off without a stray glyph.
-TEST(TerminalQuirks, WhoGivesTheUsersScreenBackAndWhoTakesTheReportModesOff) {
+// the quit leaves a clean one), whether the modes other programs leave on
+// can be turned off without a stray glyph, and whether the viewer clears
+// the screen itself (else cemenu hands it a clean one: vt100's clear would
+// cost it 50 ms a time).
+TEST(TerminalQuirks, WhoGivesTheUsersScreenBackTakesTheReportModesOffAndLetsTheViewerClear) {
     auto device = [](int kind, int version) {
         FarEnd far_end;
         far_end.device_kind = kind;
@@ -141,21 +143,22 @@ TEST(TerminalQuirks, WhoGivesTheUsersScreenBackAndWhoTakesTheReportModesOff) {
         const char* what;
         const char* term;
         FarEnd far_end;
-        bool given_back, report_modes;
+        bool given_back, report_modes, viewer_clears;
     };
     const Case cases[] = {
-        {"xterm", "xterm-256color", FarEnd{}, true, true},
-        {"xterm that answered as itself", "xterm-256color", device(41, 390), true, true},
-        {"tmux", "tmux-256color", device(84, 0), true, true},
-        {"kitty (a VT220 of another version)", "xterm-256color", device(1, 4000), true, true},
-        {"mosh's server", "xterm-256color", device(1, 10), false, true},
-        {"GNU screen (STY)", "screen-256color", screen_env, false, true},
-        {"GNU screen across ssh", "xterm-256color", device(83, 40900), false, true},
-        {"the Linux console: no alternate screen", "linux", FarEnd{}, false, true},
+        {"xterm", "xterm-256color", FarEnd{}, true, true, true},
+        {"xterm that answered as itself", "xterm-256color", device(41, 390), true, true, true},
+        {"tmux", "tmux-256color", device(84, 0), true, true, true},
+        {"kitty (a VT220 of another version)", "xterm-256color", device(1, 4000), true, true, true},
+        {"mosh's server", "xterm-256color", device(1, 10), false, true, true},
+        {"GNU screen (STY)", "screen-256color", screen_env, false, true, true},
+        {"GNU screen across ssh", "xterm-256color", device(83, 40900), false, true, true},
+        {"the Linux console: no alternate screen", "linux", FarEnd{}, false, true, false},
         // Its rmcup clears the screen: whatever term.el makes of ?47.
-        {"emacs' terminal", "eterm-color", FarEnd{}, true, true},
-        {"vt100: none", "vt100", FarEnd{}, false, true},
-        {"vt52: no ECMA-48", "vt52", FarEnd{}, false, false},
+        {"emacs' terminal", "eterm-color", FarEnd{}, true, true, true},
+        {"vt100: none, and a clear with a delay", "vt100", FarEnd{}, false, true, false},
+        {"vt220: none", "vt220", FarEnd{}, false, true, false},
+        {"vt52: no ECMA-48", "vt52", FarEnd{}, false, false, false},
     };
     for (const Case& k : cases) {
         const auto entry = capabilities_of(k.term);
@@ -163,6 +166,7 @@ TEST(TerminalQuirks, WhoGivesTheUsersScreenBackAndWhoTakesTheReportModesOff) {
         const Quirks q = decide_quirks(*entry, k.far_end);
         EXPECT_EQ(q.screen_given_back, k.given_back) << k.what;
         EXPECT_EQ(q.report_modes, k.report_modes) << k.what;
+        EXPECT_EQ(q.viewer_clears, k.viewer_clears) << k.what;
     }
     // The version comes with the kind.
     FarEnd heard;
