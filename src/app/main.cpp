@@ -157,6 +157,7 @@ int main(int argc, char** argv) {
         const auto log_start = [&] {
             if (!log.has_started()) {
                 log.started(cemenu::session_start(terminal, course, locale_installed));
+                if (!terminal.idle_notice().empty()) log.setting_ignored(terminal.idle_notice());
             }
         };
         terminal.when_first_frame_out(log_start);
@@ -176,6 +177,9 @@ int main(int argc, char** argv) {
             // Said once the screen is given back, where the user sees it.
             if (!terminal.notice().empty()) {
                 std::fprintf(stderr, "%s\n", cemenu::visible(terminal.notice()).c_str());
+            }
+            if (!terminal.idle_notice().empty()) {
+                std::fprintf(stderr, "cemenu: %s\n", terminal.idle_notice().c_str());
             }
             if (idle_seconds > 0) {
                 std::fprintf(stderr, "cemenu: no key for %lld s (TMOUT): the session ended\n",

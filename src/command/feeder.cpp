@@ -121,8 +121,7 @@ std::string finish_feeder(Feeder& feeder) {
     if (feeder.status) {
         status = *feeder.status;  // the wait for the reader reaped it
     } else {
-        while ((r = waitpid(feeder.pid, &status, WNOHANG)) < 0 && errno == EINTR) {
-        }
+        r = wait_pid(feeder.pid, &status, WNOHANG);
     }
     const int wait_error = r < 0 ? errno : 0;
     bool ended_by_us = false;
@@ -130,8 +129,7 @@ std::string finish_feeder(Feeder& feeder) {
         // Still at work: the reader stopped before the end (q in the
         // viewer), which is no failure.
         kill(feeder.pid, SIGKILL);
-        while (waitpid(feeder.pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        wait_pid(feeder.pid, &status);
         ended_by_us = true;
     }
     feeder.pid = -1;

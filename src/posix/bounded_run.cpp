@@ -20,9 +20,7 @@ constexpr std::size_t kOutputLimit = 64 * 1024;
 
 // Reaps `child` if it has ended; true once it has.
 bool reaped(pid_t child, int& status) {
-    pid_t done;
-    while ((done = waitpid(child, &status, WNOHANG)) < 0 && errno == EINTR) {
-    }
+    const pid_t done = wait_pid(child, &status, WNOHANG);
     return done == child || done < 0;
 }
 
@@ -82,8 +80,7 @@ BoundedRun run_bounded(const std::vector<std::string>& argv,
     }
     run.timed_out = true;
     kill(child, SIGKILL);
-    while (waitpid(child, &run.status, 0) < 0 && errno == EINTR) {
-    }
+    wait_pid(child, &run.status);
     return run;
 }
 

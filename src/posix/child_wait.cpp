@@ -25,41 +25,35 @@ constexpr auto kGrace = std::chrono::seconds(3);
 // ...when the user asked for it to end: they wait for the menu.
 constexpr auto kStopGrace = std::chrono::seconds(1);
 
-volatile sig_atomic_t g_ending = 0;
-
 void on_child(int) {}
-void on_ending(int sig) {
-    if (g_ending == 0) g_ending = sig;
-}
 
 // The signals that end cemenu while a child runs. A child that has the
 // terminal gets the keys' signals (Ctrl-C, Ctrl-\) itself, and cemenu
 // ignores those meanwhile; one that has not (the printer: cemenu keeps the
 // terminal, its keys make no signals) gets none, so INT and QUIT can only
 // be meant for cemenu.
-constexpr int kEnding[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr int kEndingWithTheKeys = 2;  // TERM and HUP
-constexpr int kEndingWithoutTheKeys = 4;
+using signals::kEnding;
+constexpr std::size_t kEndingWithTheKeys = signals::kEndingWhatever;  // TERM and HUP
+constexpr std::size_t kEndingWithoutTheKeys = kEnding.size();
 
 // While waiting: SIGCHLD and the ending signals come in only inside ppoll,
 // through handlers that just note them, so none can slip in between a
 // check and the sleep.
 class WaitingSignals {
 public:
-    WaitingSignals(int ending_count, bool with_resize) : ending_count_(ending_count) {
-        g_ending = 0;
+    WaitingSignals(std::size_t ending_count, bool with_resize) : ending_count_(ending_count) {
         sigset_t blocked;
         sigemptyset(&blocked);
         sigaddset(&blocked, SIGCHLD);
-        for (int i = 0; i < ending_count_; ++i) sigaddset(&blocked, kEnding[i]);
+        for (std::size_t i = 0; i < ending_count_; ++i) sigaddset(&blocked, kEnding[i]);
         sigprocmask(SIG_BLOCK, &blocked, &old_mask_);
         sleep_mask_ = old_mask_;
         sigdelset(&sleep_mask_, SIGCHLD);
         // A handler, not the default: SIGCHLD's default is to be discarded,
         // and then it would not wake ppoll.
         set_action(SIGCHLD, on_child, &old_chld_);
-        for (int i = 0; i < ending_count_; ++i) {
-            set_action(kEnding[i], on_ending, &old_ending_[i]);
+        for (std::size_t i = 0; i < ending_count_; ++i) {
+            signals::catch_ending(kEnding[i], &old_ending_[i]);
             sigdelset(&sleep_mask_, kEnding[i]);
         }
         // cemenu's own handler notes a resize for the caller's watch.
@@ -69,7 +63,9 @@ public:
         // Handlers first, while the signals are still blocked: one that
         // comes now stays pending for cemenu's own handler.
         sigaction(SIGCHLD, &old_chld_, nullptr);
-        for (int i = 0; i < ending_count_; ++i) sigaction(kEnding[i], &old_ending_[i], nullptr);
+        for (std::size_t i = 0; i < ending_count_; ++i) {
+            sigaction(kEnding[i], &old_ending_[i], nullptr);
+        }
         sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
     }
     WaitingSignals(const WaitingSignals&) = delete;
@@ -88,24 +84,26 @@ public:
         return !(p[1].revents & (POLLERR | POLLNVAL)) &&
                !((p[1].revents & POLLHUP) && !(p[1].revents & POLLIN));
     }
-    // The ending signal that came, 0 if none. One still pending (it came
-    // since the last sleep) is taken too: a child that stops meanwhile must
-    // not make cemenu stop when it is about to end.
+    // The ending signal that came, 0 if none: one cemenu's own handler
+    // took before the wait began (while the terminal was being handed
+    // over) counts the same. One still pending (it came since the last
+    // sleep) is taken too: a child that stops meanwhile must not make
+    // cemenu stop when it is about to end.
     int ending() const {
-        if (g_ending == 0) {
+        if (signals::exit_signal() == 0) {
             sigset_t ending;
             sigemptyset(&ending);
-            for (int i = 0; i < ending_count_; ++i) sigaddset(&ending, kEnding[i]);
-            if (const int sig = take_pending(ending); sig != 0) g_ending = sig;
+            for (std::size_t i = 0; i < ending_count_; ++i) sigaddset(&ending, kEnding[i]);
+            if (const int sig = take_pending(ending); sig != 0) signals::note(sig);
         }
-        return g_ending;
+        return signals::exit_signal();
     }
 
 private:
-    int ending_count_;
+    std::size_t ending_count_;
     sigset_t old_mask_{}, sleep_mask_{};
     struct sigaction old_chld_ {
-    }, old_ending_[4]{};
+    }, old_ending_[kEnding.size()]{};
 };
 
 // Reads what a child writes, keeping the first part; the rest is read only
@@ -163,13 +161,9 @@ ChildEnd wait_for_child(pid_t child, int output_fd, pid_t companion, WhenStopped
     int watched = watch != nullptr ? watch->fd : -1;
     for (;;) {
         output.read_available();
-        // One that cemenu's own handler took before the wait began (while
-        // the terminal was being handed over) counts the same.
-        int sig = waiting.ending();
-        if (sig == 0) sig = signals::exit_signal();
+        const int sig = waiting.ending();
         if (sig != 0 && end.ending_signal == 0) {
             end.ending_signal = sig;
-            signals::note(sig);
             signal_child(child, SIGTERM);
             signal_child(child, SIGCONT);
             kill_at = Clock::now() + kGrace;
@@ -190,10 +184,10 @@ ChildEnd wait_for_child(pid_t child, int output_fd, pid_t companion, WhenStopped
         // The companion is reaped as soon as it ends: no zombie of it stays
         // while the child runs.
         if (companion > 0 && !end.companion_status &&
-            waitpid(companion, &status, WNOHANG) == companion) {
+            wait_pid(companion, &status, WNOHANG) == companion) {
             end.companion_status = status;
         }
-        const pid_t r = waitpid(child, &status, WUNTRACED | WNOHANG);
+        const pid_t r = wait_pid(child, &status, WUNTRACED | WNOHANG);
         if (r == child && WIFSTOPPED(status)) {
             // Once cemenu is ending it never stops: the child is ended.
             if (end.ending_signal == 0 && when_stopped == WhenStopped::kStopToo) stop_as_a_job();
@@ -207,7 +201,7 @@ ChildEnd wait_for_child(pid_t child, int output_fd, pid_t companion, WhenStopped
             end.status = status;
             return end;
         }
-        if (r < 0 && errno != EINTR) {
+        if (r < 0) {
             end.wait_error = errno;  // not (or no longer) our child
             return end;
         }

@@ -20,10 +20,10 @@ bool may_use_terminal(int fd) {
 bool job_control_above() {
     const pid_t group = getpgrp();
     const pid_t session = getsid(0);
-    if (session == getpid()) return false;
     const pid_t parent = getppid();
     // A group is orphaned when no member has a parent in another group of
     // the same session; cemenu's group holds only cemenu and its children.
+    // A session's leader has its parent in another session.
     return getpgid(parent) != group && getsid(parent) == session;
 }
 

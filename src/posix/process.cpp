@@ -132,8 +132,6 @@ pid_t start_child(const std::vector<std::string>& argv, const ChildIo& io, Start
         execve(args[0], args.data(), io.environment != nullptr ? env.data() : environ);
         child_setup_failed(report[1], true);
     }
-    // Made here as well, so that it holds before anyone signals the group.
-    if (io.own_group) setpgid(pid, pid);
     close(report[1]);
     SetupReport child_report{};
     ssize_t n;
@@ -142,8 +140,7 @@ pid_t start_child(const std::vector<std::string>& argv, const ChildIo& io, Start
     } while (n < 0 && errno == EINTR);
     close(report[0]);
     if (n == static_cast<ssize_t>(sizeof child_report)) {
-        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        wait_pid(pid, nullptr);
         error = {child_report.error, child_report.by_exec != 0};
         return -1;
     }
@@ -153,8 +150,14 @@ pid_t start_child(const std::vector<std::string>& argv, const ChildIo& io, Start
 void end_child(pid_t child) {
     if (child <= 0) return;
     kill(child, SIGKILL);
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    wait_pid(child, nullptr);
+}
+
+pid_t wait_pid(pid_t pid, int* status, int options) {
+    pid_t r;
+    while ((r = waitpid(pid, status, options)) < 0 && errno == EINTR) {
     }
+    return r;
 }
 
 void signal_child(pid_t child, int sig) {

@@ -48,6 +48,10 @@ pid_t start_child(const std::vector<std::string>& argv, const ChildIo& io, Start
 // made.
 pid_t start_helper(const std::function<int()>& body, std::initializer_list<int> keep);
 
+// waitpid, again whenever a signal cuts it short: the pid it reaped, 0
+// (with WNOHANG) while `pid` runs, -1 with errno when there is none.
+pid_t wait_pid(pid_t pid, int* status, int options = 0);
+
 // Ends a helper that is no longer needed and reaps it.
 void end_child(pid_t child);
 

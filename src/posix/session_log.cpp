@@ -50,6 +50,10 @@ void SessionLog::print_failed(const std::string& why) {
     write(LOG_WARNING, "print failed: " + why);
 }
 
+void SessionLog::setting_ignored(const std::string& why) {
+    write(LOG_WARNING, "setting ignored: " + why);
+}
+
 void SessionLog::refused(const std::string& why) {
     write(LOG_ERR, (started_ ? "session end: " : "not started: ") + why);
 }

@@ -32,6 +32,9 @@ public:
     void show_failed(const std::string& why);
     void print_sent(const std::string& document, const std::string& request_id);
     void print_failed(const std::string& why);
+    // A setting from the environment that cannot be used; `why` says which
+    // and what follows.
+    void setting_ignored(const std::string& why);
     // The terminal could not be used, or the session could not go on;
     // `why` is what the student was told.
     void refused(const std::string& why);

@@ -1,5 +1,6 @@
 #include "posix/signals.h"
 
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,9 +18,6 @@ volatile sig_atomic_t g_exit_signal = 0;
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_stop_requested = 0;
 volatile sig_atomic_t g_continued = 0;
-
-// The signals that end cemenu cleanly: caught, and turned into an exit.
-constexpr std::array kEnding = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
 sigset_t g_sleep_mask;
 sigset_t g_output_wait_mask;
@@ -61,13 +59,22 @@ void on_crash(int sig) {
     // restore.
     if (may_use_terminal(g_terminal_fd)) {
         if (const sig_atomic_t length = g_reset_length; length > 0) {
-            ssize_t ignored =
-                write(g_terminal_fd, g_reset.data(), static_cast<std::size_t>(length));
-            (void)ignored;
+            // A terminal that takes nothing must not hold the crash: the
+            // write never blocks (the shared description only if cemenu
+            // has none of its own, and only for this write).
+            const int flags = fcntl(g_terminal_fd, F_GETFL);
+            const bool toggle = flags >= 0 && (flags & O_NONBLOCK) == 0;
+            if (toggle) fcntl(g_terminal_fd, F_SETFL, flags | O_NONBLOCK);
+            if (flags >= 0) {
+                ssize_t ignored =
+                    write(g_terminal_fd, g_reset.data(), static_cast<std::size_t>(length));
+                (void)ignored;
+            }
+            if (toggle) fcntl(g_terminal_fd, F_SETFL, flags);
         }
         if (g_have_modes != 0) tcsetattr(g_terminal_fd, TCSANOW, &g_modes);
     }
-    signal(sig, SIG_DFL);
+    // Installed with SA_RESETHAND: the default action is back already.
     raise(sig);
 }
 
@@ -97,8 +104,8 @@ bool fault(int sig) {
            sig == SIGSYS || sig == SIGABRT;
 }
 
-void handle(int sig, void (*handler)(int), int flags = 0) {
-    set_action(sig, handler, nullptr, flags);
+void handle(int sig, void (*handler)(int), struct sigaction* old = nullptr) {
+    set_action(sig, handler, old);
 }
 
 }  // namespace
@@ -123,7 +130,7 @@ void install(int terminal_fd) {
     }
     for (int sig : kBetweenFrames) sigdelset(&g_sleep_mask, sig);
 
-    for (int sig : kEnding) handle(sig, on_ending);
+    for (int sig : kEnding) catch_ending(sig);
     handle(SIGWINCH, on_resize);
     for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) handle(sig, on_stop_request);
     handle(SIGCONT, on_continue);
@@ -142,13 +149,28 @@ void install(int terminal_fd) {
     // signals are the system's, real-time ones included; numbers the C
     // library keeps for itself are refused by sigaction and skipped. One
     // that was ignored when cemenu started ends nothing, and stays ignored.
+    // One call each: the handler goes in, and comes out again only where
+    // the signal was ignored.
+    struct sigaction crash {};
+    crash.sa_handler = on_crash;
+    sigemptyset(&crash.sa_mask);
+    crash.sa_flags = SA_RESETHAND | on_stack;
+    // Blocked meanwhile: one that comes while its handler is briefly in
+    // is dropped with the handler, as an ignored signal is.
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
     for (int sig = 1; sig <= SIGRTMAX; ++sig) {
         if (!ends_by_default(sig) || sigismember(&g_ending, sig) == 1) continue;
-        struct sigaction current {};
-        if (sigaction(sig, nullptr, &current) != 0) continue;
-        if (current.sa_handler == SIG_IGN && !fault(sig)) continue;
-        handle(sig, on_crash, SA_RESETHAND | on_stack);
+        struct sigaction found {};
+        if (sigaction(sig, &crash, &found) != 0) continue;
+        if (found.sa_handler == SIG_IGN && !fault(sig)) sigaction(sig, &found, nullptr);
     }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void catch_ending(int sig, struct sigaction* old) {
+    handle(sig, on_ending, old);
 }
 
 const sigset_t& sleep_mask() {

@@ -8,10 +8,21 @@
 
 #include <signal.h>
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
 namespace cemenu::signals {
+
+// The signals that end cemenu cleanly, caught and turned into an exit.
+// While a child has the terminal only the first two (TERM, HUP) are
+// cemenu's: INT and QUIT come from the keys, for the child.
+inline constexpr std::array<int, 4> kEnding = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+inline constexpr std::size_t kEndingWhatever = 2;
+
+// Catches `sig`, one of kEnding, as install() does: noted for
+// exit_signal(). The action it had goes into `old` if given.
+void catch_ending(int sig, struct sigaction* old = nullptr);
 
 // Installs the handlers and blocks the signals they catch. Must run
 // before the terminal's modes change: a crash puts back the modes seen

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "model/text.h"
+#include "model/visible_text.h"
 #include "posix/idle_watch.h"
 #include "posix/job_control.h"
 #include "posix/signals.h"
@@ -69,7 +70,19 @@ Terminal::Terminal(CommandInterpreter interpreter, UsesTerminal uses_terminal)
                             std::strerror(errno));
     }
     ask_terminal();
-    idle_watch::start(parse_idle_timeout(std::getenv("TMOUT")), STDIN_FILENO);
+    start_idle_watch();
+}
+
+// TMOUT as shells read it; a value that is not a number of seconds ends
+// nothing, and the user is told so.
+void Terminal::start_idle_watch() {
+    const char* tmout = std::getenv("TMOUT");
+    const IdleTimeout timeout = parse_idle_timeout(tmout);
+    if (timeout.reading == IdleTimeout::Reading::kNotANumber) {
+        idle_notice_ = "TMOUT=\"" + visible(tmout) +
+                       "\" is not a whole number of seconds: the session does not end when idle";
+    }
+    idle_watch::start(timeout, STDIN_FILENO);
 }
 
 // Started or continued in the background (`cemenu &`, `bg`), cemenu stops
@@ -334,7 +347,7 @@ void Terminal::draw() {
     const std::string frame =
         writer_.frame(current_picture(), 0, changed_rows_ ? &*changed_rows_ : nullptr);
     if (frame.empty()) return;
-    WriteWait wait;
+    WriteWait wait = output_.write_wait();
     wait.mask = &signals::output_wait_mask();
     wait.interrupted = [] { return signals::exit_signal() != 0; };
     if (write_all(output_.fd(), frame, wait) == Written::kGone) hung_up_ = true;

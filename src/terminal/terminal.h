@@ -77,6 +77,10 @@ public:
     // ended as on a hang-up, exit status kIdleExitStatus), those seconds;
     // else 0.
     long long idle_end() const;
+    // When TMOUT is set but is not a number of seconds, what to tell the
+    // user and the session log (the session then never ends for
+    // idleness); else empty.
+    const std::string& idle_notice() const { return idle_notice_; }
 
     // What the terminal has shown so far, and what cemenu trusts it with.
     const FarEnd& far_end() const { return type_.far_end(); }
@@ -107,6 +111,7 @@ private:
     void stop();
     void take_back();
     void wait_for_foreground();
+    void start_idle_watch();
     [[noreturn]] void hang_up();
     bool window_too_small() const;
 
@@ -130,6 +135,7 @@ private:
     AnswersDue answers_;
     bool first_frame_sent_ = false;
     bool hung_up_ = false;
+    std::string idle_notice_;
     bool quitting_ = false;
     std::function<void()> first_frame_out_;
 };

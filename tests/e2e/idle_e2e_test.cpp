@@ -153,9 +153,10 @@ TEST(IdleEnd, WithoutATimeoutNoTimerRunsAndWithOneNothingWakesWhileIdle) {
     struct Case {
         const char* tmout;  // "": unset
         bool timer;
+        bool not_a_number;
     };
-    const Case cases[] = {{"", false},    {" ", false},  {"0", false},
-                          {"abc", false}, {"5m", false}, {"900", true}};
+    const Case cases[] = {{"", false, false},   {" ", false, false}, {"0", false, false},
+                          {"abc", false, true}, {"5m", false, true}, {"900", true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("TMOUT=\"") + c.tmout + "\"");
         CourseFolder course;
@@ -172,6 +173,12 @@ TEST(IdleEnd, WithoutATimeoutNoTimerRunsAndWithOneNothingWakesWhileIdle) {
         EXPECT_EQ(after.voluntary_switches, before.voluntary_switches) << "woke while idle";
         t->send("q\r");
         EXPECT_EQ(exit_code(t->wait_exit()), 0);
+        // A value that is not a number of seconds is said to be one, at the
+        // end, where the user sees it.
+        const std::string told = std::string("cemenu: TMOUT=\"") + c.tmout +
+                                 "\" is not a whole number of seconds: the session does not end "
+                                 "when idle";
+        EXPECT_EQ(t->output().find(told) != std::string::npos, c.not_a_number) << t->output();
     }
 }
 

@@ -120,9 +120,19 @@ TEST(TerminalState, AnEndWhileAnotherProgramHoldsTheTerminalNeverStopsCemenu) {
     t.send("a\r");
     ASSERT_TRUE(t.wait_until([&] { return !course.read("standin.shell").empty(); }));
     const pid_t holder = static_cast<pid_t>(std::atoi(course.read("standin.shell").c_str()));
+    t.settle(100);
+    const std::size_t mark = t.output_size();
     kill(cemenu, SIGTERM);
+    const bool gone = t.wait_until([&] { return harness::gone(cemenu); }, 6000);
+    // Nothing written, no mode changed: what the holder set is as it was.
+    const struct termios modes = t.modes();
+    EXPECT_EQ(modes.c_lflag & (ECHO | ICANON), 0u) << "the holder's modes were reset";
+    t.pump(50);
+    const std::string written = t.output().substr(mark);
+    EXPECT_EQ(written.substr(0, written.find("shell$ ")).find('\x1b'), std::string::npos)
+        << "written while another program held the terminal: " << testing::PrintToString(written);
     // The shell gets its prompt back once cemenu has ended, and says how.
-    const bool ended = t.wait_until([&] { return prompts(t) == 2; }, 6000);
+    const bool ended = gone && t.wait_until([&] { return prompts(t) == 2; }, 6000);
     const char state = process_state(cemenu);
     if (ended) t.send("echo status=$?\r");
     const bool reported =

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace cemenu {
@@ -180,6 +181,91 @@ TEST(KeyReader, TheEscapeDelayCountsFromAKeysFirstByte) {
             EXPECT_EQ(*due, at(*k.deadline)) << k.what;
         }
     }
+}
+
+// While an answer is due (until 1000 ms here), what begins as one waits
+// across pauses longer than the escape delay; an Esc typed alone is Esc
+// after the delay as ever, and once the answer's time is up the start of
+// a sequence is taken as it stands.
+TEST(KeyReader, WhileAnAnswerIsDueWhatBeginsAsOneIsKeptWhole) {
+    struct Step {
+        int ms;
+        std::string bytes;  // empty: the reader is only asked
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        Keys keys;
+        std::vector<int> finals;      // of the answers taken
+        std::optional<int> deadline;  // after the last step
+    };
+    const Case cases[] = {
+        {"an answer in pieces 40 ms apart",
+         {{0, "\x1b[>"}, {30, ""}, {40, "84;0"}, {70, ""}, {80, ";0c"}, {80, ""}},
+         {},
+         {'c'},
+         {}},
+        {"keys after it keep their order",
+         {{0, "\x1b[3"}, {50, ""}, {60, ";5Rx"}, {60, ""}},
+         {"x"},
+         {'R'},
+         {}},
+        {"an Esc that ends a read after other bytes",
+         {{0, "c\x1b"}, {30, ""}, {60, "[3;5R"}, {60, ""}},
+         {"c"},
+         {'R'},
+         {}},
+        {"an Esc typed alone", {{0, "\x1b"}, {25, ""}}, {"\x1b"}, {}, {}},
+        {"Esc, then a letter",
+         {{0,
+           "\x1b"
+           "d"},
+          {0, ""}},
+         {"\x1b", "d"},
+         {},
+         {}},
+        {"a start waits for the answer's time", {{0, "\x1b[>8"}, {900, ""}}, {}, {}, 1000},
+        {"and is dropped once it is up",
+         {{0, "\x1b[>8"}, {1000, ""}, {1010, "4c"}, {1010, ""}},
+         {"4", "c"},
+         {},
+         {}},
+        {"a key whole at once is not held", {{0, "\x1b[A"}, {0, ""}}, {"\x1b[A"}, {}, {}},
+    };
+    for (const Case& k : cases) {
+        KeyReader reader(true, kDelay);
+        reader.expect_answer_until(at(1000));
+        Keys keys;
+        std::vector<int> finals;
+        for (const Step& step : k.steps) {
+            if (!step.bytes.empty()) {
+                reader.feed(step.bytes, at(step.ms));
+                continue;
+            }
+            while (auto key = reader.take(at(step.ms))) keys.push_back(*key);
+            while (auto answer = reader.take_answer()) finals.push_back(answer->final);
+        }
+        EXPECT_EQ(printable(keys), printable(k.keys)) << k.what;
+        EXPECT_EQ(finals, k.finals) << k.what;
+        const auto due = reader.deadline();
+        EXPECT_EQ(due.has_value(), k.deadline.has_value()) << k.what;
+        if (due && k.deadline) {
+            EXPECT_EQ(*due, at(*k.deadline)) << k.what;
+        }
+    }
+}
+
+// Something whole that waits makes the reader due at once: a wait must
+// not sleep on keys already read (with the terminal's answers, say).
+TEST(KeyReader, AWholeKeyWaitingIsDueAtOnce) {
+    KeyReader reader(true, kDelay);
+    reader.feed("\x1b[3;5Rx", at(10));
+    ASSERT_TRUE(reader.take_answer());
+    const auto due = reader.deadline();
+    ASSERT_TRUE(due.has_value());
+    EXPECT_LE(*due, at(10));
+    EXPECT_EQ(reader.take(at(10)), std::optional<std::string>("x"));
+    EXPECT_FALSE(reader.deadline().has_value());
 }
 
 TEST(KeyReader, TheSameBytesSplitTheSameWayWhateverTheirArrival) {

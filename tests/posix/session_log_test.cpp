@@ -22,6 +22,7 @@ TEST(SessionLog, OneLineForEachEventWithItsControlBytesVisible) {
     EXPECT_TRUE(log.has_started());
     log.print_sent("TESTS.DOC", "lab-42");
     log.print_sent("TESTS.DOC", "");
+    log.setting_ignored("TMOUT=\"5m\x1b\" is not a whole number of seconds");
     log.ended(0);
     log.ended(128 + SIGHUP);
     log.ended(128 + SIGTERM);
@@ -33,6 +34,7 @@ TEST(SessionLog, OneLineForEachEventWithItsControlBytesVisible) {
          "answered), locale C.UTF-8 from LANG=C.UTF-8, character set UTF-8, course /srv/course"},
         {LOG_INFO, "print sent: TESTS.DOC, request id lab-42"},
         {LOG_INFO, "print sent: TESTS.DOC, lp gave no request id"},
+        {LOG_WARNING, "setting ignored: TMOUT=\"5m^[\" is not a whole number of seconds"},
         {LOG_INFO, "session end: quit from the menu"},
         {LOG_INFO, "session end: hang-up (the terminal went away)"},
         {LOG_INFO, "session end: signal SIGTERM"},

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -148,6 +149,45 @@ TEST(Signals, InTheBackgroundTheTerminalIsLeftToItsOwnerAndCemenuStillEnds) {
         EXPECT_EQ(deadly_report(sig, false, true), "ended by that signal; wrote ''; echo off")
             << "signal " << sig;
     }
+}
+
+// A terminal that takes nothing (a stalled link, Ctrl-S), reached through
+// a shared blocking description: the crash's reset is not written there
+// in a way that could block, so the crash still ends the process.
+TEST(Signals, ACrashOnATerminalThatTakesNothingStillEnds) {
+    const std::string report = testing::in_child(
+        [] {
+            int master = -1, slave = -1;
+            if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+                return std::string("[no pty]");
+            const int flags = fcntl(slave, F_GETFL);
+            fcntl(slave, F_SETFL, flags | O_NONBLOCK);
+            const std::string chunk(4096, 'x');
+            while (write(slave, chunk.data(), chunk.size()) > 0) {
+            }
+            fcntl(slave, F_SETFL, flags);  // full, and blocking again
+            const pid_t crasher = fork();
+            if (crasher == 0) {
+                signals::install(slave);
+                signals::set_crash_restore(kReset);
+                raise(SIGUSR1);
+                _exit(0);
+            }
+            int status = 0;
+            for (int waited = 0; waited < 3000; waited += 10) {
+                if (waitpid(crasher, &status, WNOHANG) == crasher) {
+                    const bool blocking = (fcntl(slave, F_GETFL) & O_NONBLOCK) == 0;
+                    return how_it_ended(status, SIGUSR1) +
+                           (blocking ? "" : "; the shared description left non-blocking");
+                }
+                usleep(10 * 1000);
+            }
+            kill(crasher, SIGKILL);
+            waitpid(crasher, nullptr, 0);
+            return std::string("held in the crash's write");
+        },
+        10000);
+    EXPECT_EQ(report, "ended by that signal");
 }
 
 }  // namespace

@@ -266,6 +266,56 @@ TEST(FrameWriter, AFrameThatChangesNothingSendsNothingButItsBeeps) {
     EXPECT_EQ(writer.frame(picture, 0), "y");  // the cursor already stands there
 }
 
+// A big change can be painted over what is shown or on a cleared screen:
+// both are worked out and the shorter goes out, whichever it is.
+TEST(FrameWriter, OfTheTwoWaysToPaintABigChangeTheShorterIsSent) {
+    auto caps = capabilities_of("xterm-256color");
+    ASSERT_TRUE(caps.has_value());
+    caps->quirks.rep = false;
+    const Look grey{0, 7};
+    WindowPicture text(25, 80);
+    for (int row = 0; row < 25; ++row) {
+        for (int col = 0; col < 80; ++col) {
+            text.at(row, col) = ShownCell{static_cast<char32_t>(U'a' + (row * 7 + col) % 26),
+                                          Look{row % 2 == 0 ? 15 : 0, 4}};
+        }
+    }
+    WindowPicture blank(25, 80);
+    for (ShownCell& cell : blank.cells) cell = ShownCell{U' ', grey};
+    blank.at(12, 40) = ShownCell{U'Q', grey};
+    WindowPicture third_changed = text;
+    for (int row = 0; row < 9; ++row) {
+        for (int col = 0; col < 80; ++col) third_changed.at(row, col).glyph = U'y';
+    }
+    struct Case {
+        const char* what;
+        const WindowPicture& before;
+        const WindowPicture& after;
+        std::size_t at_most;  // the shorter way's bytes, with room; the other is far longer
+    };
+    const Case cases[] = {
+        // A clear in grey and one glyph, against 25 rows erased one by one.
+        {"most of it cleared", text, blank, 60},
+        // Nine rows rewritten in place, against the whole screen again
+        // after a clear (2,000 glyphs and their colours).
+        {"a third of it rewritten", text, third_changed, 1200},
+    };
+    for (const Case& k : cases) {
+        FrameWriter writer(*caps, true);
+        Emulator emulator(25, 80);
+        emulator.feed(writer.frame(k.before, 0), true);
+        const std::string bytes = writer.frame(k.after, 0);
+        EXPECT_LE(bytes.size(), k.at_most) << k.what << ": " << testing::PrintToString(bytes);
+        emulator.feed(bytes, true);
+        for (int row = 0; row < 25; ++row) {
+            for (int col = 0; col < 80; ++col) {
+                ASSERT_EQ(emulator.cell(row, col), expected(k.after.at(row, col), true, false))
+                    << k.what << " at " << row << "," << col;
+            }
+        }
+    }
+}
+
 // Some terminals draw the cursor in the text colour of the cell under it,
 // and keep only the background when erasing: the cell under a shown
 // cursor is written, once, wherever erasing made it.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <string>
@@ -80,6 +81,49 @@ TEST(GiveBack, AfterAnotherProgramItsCharacterSetGoesBackToText) {
         close(slave);
         close(master);
     }
+}
+
+// Raw input is checked: a terminal that refuses it (gone, or not a
+// terminal at all) is reported, with nothing queued to be drawn and the
+// modes as found.
+TEST(TakeModes, RawInputIsCheckedBeforeAnythingIsDrawn) {
+    Capabilities caps;
+    caps.smcup = "\x1b[?1049h";
+    caps.rmcup = "\x1b[?1049l";
+    struct Case {
+        const char* what;
+        bool hung_up;  // the terminal's other side is closed before the take
+        bool taken;
+    };
+    const Case cases[] = {{"a terminal", false, true}, {"a terminal gone", true, false}};
+    for (const Case& k : cases) {
+        int master = -1, slave = -1;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        struct termios found {};
+        tcgetattr(slave, &found);
+        TerminalModes modes(slave, caps);
+        if (k.hung_up) close(master);
+        EXPECT_EQ(modes.take(), k.taken) << k.what;
+        if (k.taken) {
+            struct termios now {};
+            ASSERT_EQ(tcgetattr(slave, &now), 0);
+            EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG), 0u) << k.what;
+            EXPECT_EQ(modes.pending_output(), caps.smcup) << k.what;
+            modes.finish();
+            close(master);
+        } else {
+            EXPECT_EQ(modes.pending_output(), "") << k.what;
+        }
+        close(slave);
+    }
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    {
+        TerminalModes modes(fds[0], caps);
+        EXPECT_FALSE(modes.take()) << "a pipe";
+    }
+    close(fds[0]);
+    close(fds[1]);
 }
 
 }  // namespace
