@@ -277,7 +277,7 @@ TEST(FrameWriter, OfTheTwoWaysToPaintABigChangeTheShorterIsSent) {
     for (int row = 0; row < 25; ++row) {
         for (int col = 0; col < 80; ++col) {
             text.at(row, col) = ShownCell{static_cast<char32_t>(U'a' + (row * 7 + col) % 26),
-                                          Look{row % 2 == 0 ? 15 : 0, 4}};
+                                          Look{static_cast<std::int8_t>(row % 2 == 0 ? 15 : 0), 4}};
         }
     }
     WindowPicture blank(25, 80);
