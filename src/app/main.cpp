@@ -189,6 +189,7 @@ int main(int argc, char** argv) {
             return exit.status;
         }
     } catch (const cemenu::ProgramExit& exit) {
+        log.ended(exit.status);
         return exit.status;  // a signal or a hang-up while the terminal was being taken
     } catch (const cemenu::TerminalError& error) {
         log.refused(error.what());

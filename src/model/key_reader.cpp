@@ -356,6 +356,10 @@ KeyReader::Piece KeyReader::kind_of_sequence(std::string_view sequence) const {
     if (first >= 0x3C && first <= 0x3F) {
         return final == 'c' && (first == '?' || first == '>') ? Piece::answer : Piece::other;
     }
+    // Focus reports (CSI I, CSI O) and the marks around a paste (CSI 200 ~,
+    // CSI 201 ~): modes another program may leave on; no key sends them.
+    const std::string_view body = sequence.substr(2);
+    if (body == "I" || body == "O" || body == "200~" || body == "201~") return Piece::other;
     // A key let go, in kitty's protocol, is no key.
     if (const std::optional<KittyKey> kitty = kitty_key(sequence); kitty && kitty->event == 3) {
         return Piece::other;

@@ -12,7 +12,8 @@
 // as the characters printed on them, so the keypad Enter is Enter. A key
 // sent in kitty's keyboard protocol (CSI code ... u), which a program may
 // leave on, is the character of its code when pressed alone or with Shift
-// (Esc as CSI 27 u is Esc); a key let go is no key.
+// (Esc as CSI 27 u is Esc); a key let go is no key, nor are focus reports
+// and the marks around a paste.
 //
 // What the terminal sends that no key sends is never a key: its answers
 // to cemenu's questions (kept for `take_answer`), and any other string

@@ -28,6 +28,11 @@ constexpr const char* kTextCharset = "\x1b(B";
 constexpr const char* kOtherProgramsModesOff =
     "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l"
     "\x1b[?1004l\x1b[?2004l";
+// At start only the mouse's tracking goes off, in one sequence: its
+// reports would wake cemenu at every move. Focus and paste reports are
+// dropped by the key reader as they come, and every byte here is a byte of
+// the first screen.
+constexpr const char* kMouseTrackingOff = "\x1b[?1000;1002;1003l";
 // kitty's keyboard protocol, all its flags off on the screen in use (each
 // screen keeps its own): left on by a program that crashed, Esc would
 // come as CSI 27 u.
@@ -89,7 +94,7 @@ bool TerminalModes::take() {
         // that ran before cemenu (and crashed) may have left report modes
         // on.
         taken_before_ = true;
-        if (caps_.quirks.report_modes) bytes += kOtherProgramsModesOff;
+        if (caps_.quirks.report_modes) bytes += kMouseTrackingOff;
     } else {
         // Again: whatever had the terminal meanwhile may have left its own
         // title, modes and character set.

@@ -137,11 +137,14 @@ public:
                    "for entry in \"$old\"/* \"$old\"/.[!.]*; do\n"
                    "    [ -e \"$entry\" ] || [ -L \"$entry\" ] || continue\n"
                    "    name=/dev/${entry##*/}\n"
+                   "    [ \"$name\" = /dev/ptmx ] && continue\n"
                    "    if [ -L \"$entry\" ]; then cp -P \"$entry\" \"$name\"\n"
                    "    elif [ -d \"$entry\" ]; then mkdir \"$name\"; mount --rbind \"$entry\" "
                    "\"$name\"\n"
                    "    else touch \"$name\"; mount --bind \"$entry\" \"$name\"; fi\n"
                    "done\n"
+                   // New terminals come from the devpts mounted at /dev/pts.
+                   "ln -s pts/ptmx /dev/ptmx\n"
                    "touch /dev/log\n"
                    "mount --bind \"$dir/log.sock\" /dev/log\n"
                    "exec \"$@\"\n",
@@ -184,6 +187,11 @@ public:
                 out.push_back(message.substr(text + 3));
         }
         return out;
+    }
+    // Drops what was received so far.
+    void forget() {
+        received_text();
+        messages_.clear();
     }
     // Waits for a line of cemenu's that starts with `start`; the line, or
     // empty.

@@ -311,3 +311,64 @@ TEST(CheckFolder, APublishersFolderIsCheckedDocumentByDocument) {
 
 }  // namespace
 }  // namespace cemenu::e2e
+
+namespace cemenu::e2e {
+namespace {
+
+// A TERM from outside holds what a terminal would obey (a window title):
+// the notice after the screen is given back shows it, never sends it.
+TEST(Notices, AnUnknownTermIsNamedWithItsControlBytesVisible) {
+    CourseFolder course;
+    pty::Options o = cemenu_options(course.path());
+    o.env["TERM"] = "foot\x1b]0;PWNED\x07";
+    o.argv = {"/bin/sh", "-c", std::string(CEMENU_BINARY) + " 2>&1; echo exit=$?"};
+    pty::PtyTerminal t(o);
+    ASSERT_TRUE(t.wait_until([&] { return title_shown(t); })) << t.screen_text();
+    t.send(" ");
+    ASSERT_TRUE(t.wait_until([&] { return main_screen_whole(t); })) << t.screen_text();
+    t.send("q\r");
+    ASSERT_TRUE(t.wait_until([&] { return t.output().find("exit=") != std::string::npos; }));
+    EXPECT_NE(t.output().find("cemenu: terminal type foot^[]0;PWNED^G is not in the terminfo "
+                              "database"),
+              std::string::npos)
+        << t.output();
+    EXPECT_EQ(t.output().find("\x1b]0;PWNED"), std::string::npos);
+}
+
+// Names and values from outside in the check: a folder's name, LPDEST,
+// PRINTER, PATH and TERM.
+TEST(Notices, TheCheckShowsNoControlByteRaw) {
+    CourseFolder course;
+    const std::string folder = course.path() + "/x\x1b]0;PWNED\x07";
+    std::filesystem::create_directory(folder);
+    for (const auto& entry : std::filesystem::directory_iterator(course.path())) {
+        if (entry.path().extension() != ".DOC") continue;
+        std::filesystem::copy_file(entry.path(), folder + "/" + entry.path().filename().string());
+    }
+    const std::string title = "v=$(printf 'x\\033]0;PWNED\\007') && ";
+    const harness::ShellRun run = harness::run_shell(
+        title + "cd \"" + course.path() +
+        "/$v\" && env -i \"PATH=/usr/bin:/bin:$v\" \"TERM=$v\" \"LPDEST=$v\" \"PRINTER=$v\" "
+        "LANG=C.UTF-8 " +
+        CEMENU_BINARY + " --check </dev/null 2>&1");
+    EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find('\x07'), std::string::npos) << run.output;
+    for (const std::string& line : {
+             "ok: course folder " + course.path() +
+                 "/x^[]0;PWNED^G: the folder cemenu was started in holds course documents",
+             std::string("note: LPDEST=x^[]0;PWNED^G: lp prints there"),
+             std::string("note: PRINTER=x^[]0;PWNED^G: LPDEST comes first"),
+         }) {
+        EXPECT_TRUE(has_line(run.output, line)) << line << "\n---\n" << run.output;
+    }
+    EXPECT_NE(run.output.find("terminal TERM=x^[]0;PWNED^G is not in the terminfo database"),
+              std::string::npos)
+        << run.output;
+    const harness::ShellRun check_folder = harness::run_shell(
+        title + CEMENU_BINARY + " --check \"" + course.path() + "/$v\" </dev/null 2>&1");
+    EXPECT_EQ(check_folder.output.find('\x1b'), std::string::npos) << check_folder.output;
+    EXPECT_EQ(check_folder.status, 0) << check_folder.output;
+}
+
+}  // namespace
+}  // namespace cemenu::e2e

@@ -154,16 +154,21 @@ TEST(Looks, TheQuitLeavesACleanScreenInTheTerminalsColoursWhereNothingGivesItBac
     }
 }
 
-// A program that ran before cemenu left mouse reports on and kitty's
-// keyboard protocol, so Esc comes as CSI 27 u: the mouse is off from the
-// start, and that Esc still takes a pick back.
+// A program that ran before cemenu left mouse, focus and paste reports on
+// and kitty's keyboard protocol, so Esc comes as CSI 27 u: the mouse is
+// off from the start, the reports are no keys, and that Esc still takes a
+// pick back.
 TEST(Looks, ModesAnotherProgramLeftOnAreOffAtTheStartAndKittysEscIsEsc) {
     CourseFolder course;
     pty::PtyTerminal t(cemenu_options(course.path()));
-    t.scribble("\x1b[?1000h\x1b[?1006h");
-    ASSERT_EQ(t.mouse_mode(), 1);
+    t.scribble("\x1b[?1003h\x1b[?1006h");
+    ASSERT_NE(t.mouse_mode(), 0);
     ASSERT_TRUE(t.wait_until([&] { return title_shown(t); })) << t.screen_text();
     EXPECT_EQ(t.mouse_mode(), 0);
+    // Focus reports and a bracketed paste's marks, left on: no key.
+    t.send("\x1b[O\x1b[I\x1b[200~\x1b[201~");
+    t.settle(80);
+    EXPECT_TRUE(title_shown(t)) << t.screen_text();
     t.send("\x1b[32u");  // space
     ASSERT_TRUE(t.wait_until([&] { return menu_waiting(t); })) << t.screen_text();
     t.send("\x1b[100;1:1u\x1b[100;1:3u");  // d pressed and let go

@@ -90,7 +90,7 @@ TEST(KeyReader, SplitsBytesIntoKeys) {
 // character, alone or with Shift, is that character; a key let go is no
 // key; with other modifiers, or without a character, it stays a sequence
 // that matches no letter.
-TEST(KeyReader, KittysKeyReportsAreTheKeysTheyStandFor) {
+TEST(KeyReader, KeysInTheModesAnotherProgramLeftOnAreTheKeysTheyStandFor) {
     struct Case {
         const char* what;
         std::string bytes;
@@ -112,6 +112,11 @@ TEST(KeyReader, KittysKeyReportsAreTheKeysTheyStandFor) {
         {"a surrogate code stays a sequence", "\x1b[55296u", {"\x1b[55296u"}},
         {"no code: not kitty's", "\x1b[;5u", {"\x1b[;5u"}},
         {"the cursor restore of old terminals", "\x1b[u", {"\x1b[u"}},
+        // Other modes a program may leave on: focus reports and the marks
+        // around a paste are no keys; what is pasted is typed.
+        {"focus in and out", "\x1b[Ia\x1b[O", {"a"}},
+        {"a bracketed paste", "\x1b[200~q\r\x1b[201~", {"q", "\r"}},
+        {"F9 and F10 stay keys", "\x1b[20~\x1b[21~", {"\x1b[20~", "\x1b[21~"}},
     };
     for (const Case& k : cases) {
         EXPECT_EQ(printable(keys_of(k.bytes)), printable(k.keys)) << k.what;
