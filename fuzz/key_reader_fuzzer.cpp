@@ -18,8 +18,12 @@ const Clock::time_point kStart{};
 // Bytes fed in pieces all arrive within the delay; the drain comes after it.
 const Clock::time_point kLater = kStart + kDelay;
 
-std::vector<std::string> drain(cemenu::KeyReader& reader, std::vector<std::string> keys) {
-    while (auto key = reader.take(kLater)) keys.push_back(*key);
+// While an answer is due, what begins as one is held until then.
+const Clock::time_point kAnswerDue = kStart + std::chrono::seconds(1);
+
+std::vector<std::string> drain(cemenu::KeyReader& reader, std::vector<std::string> keys,
+                               Clock::time_point after = kLater) {
+    while (auto key = reader.take(after)) keys.push_back(*key);
     // Answers are told apart from keys, never mixed into them.
     while (auto answer = reader.take_answer()) {
         if (answer->numbers.empty()) std::abort();
@@ -60,5 +64,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     in_pieces = drain(pieces, in_pieces);
     check(in_pieces, pieces);
     if (in_pieces != at_once) std::abort();
+
+    // Held while an answer is due, the same bytes split the same way once
+    // its time is up, and nothing is left behind.
+    cemenu::KeyReader held(utf8, kDelay);
+    held.expect_answer_until(kAnswerDue);
+    std::vector<std::string> when_held;
+    for (std::size_t i = 0; i < bytes.size(); i += chunk) {
+        held.feed(bytes.substr(i, chunk), kStart);
+        while (auto key = held.take(kStart)) when_held.push_back(*key);
+    }
+    if (held.incomplete() && held.deadline() > kAnswerDue) std::abort();
+    when_held = drain(held, when_held, kAnswerDue);
+    check(when_held, held);
+    if (when_held != at_once) std::abort();
     return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "command/viewer_settings.h"
 #include "model/text.h"
+#include "posix/idle_timeout.h"
 
 namespace cemenu {
 namespace {
@@ -166,6 +167,30 @@ void report_locale(const LocaleFacts& locale, CheckLines& lines) {
     }
 }
 
+void report_idle_end(const std::optional<std::string>& tmout, CheckLines& lines) {
+    const IdleTimeout timeout = parse_idle_timeout(tmout ? tmout->c_str() : nullptr);
+    switch (timeout.reading) {
+        case IdleTimeout::Reading::kSeconds:
+            lines.ok("a session nobody uses ends after " + std::to_string(timeout.after.count()) +
+                     " s without a key (TMOUT=" + *tmout + ")");
+            break;
+        case IdleTimeout::Reading::kUnset:
+            lines.note(
+                "TMOUT is not set: a session nobody uses never ends; set it where the student's "
+                "session starts (for a forced command SetEnv TMOUT=900 in its Match block of "
+                "sshd_config)");
+            break;
+        case IdleTimeout::Reading::kNever:
+            lines.note("TMOUT=\"" + *tmout + "\": a session nobody uses never ends");
+            break;
+        case IdleTimeout::Reading::kNotANumber:
+            lines.warning("TMOUT=\"" + *tmout +
+                          "\" is not a whole number of seconds: a session nobody uses never "
+                          "ends; give it in seconds (TMOUT=900 for 15 minutes)");
+            break;
+    }
+}
+
 // The folders beside `folder` whose names differ from its own only in case.
 std::vector<std::string> look_alikes(const std::string& folder) {
     std::vector<std::string> found;
@@ -198,6 +223,7 @@ DeploymentReport report_deployment(const DeploymentFacts& facts) {
     report_printing(facts.printing, lines);
     report_terminal(facts, lines);
     report_locale(facts.locale, lines);
+    report_idle_end(facts.tmout, lines);
     return lines.done();
 }
 
@@ -225,6 +251,7 @@ DeploymentFacts survey_deployment(const std::string& publisher_folder,
     facts.locale.locale = locale != nullptr ? locale : "C";
     facts.locale.codeset = nl_langinfo(CODESET);
     facts.locale.installed = locale_installed;
+    if (const char* tmout = std::getenv("TMOUT")) facts.tmout = tmout;
     return facts;
 }
 

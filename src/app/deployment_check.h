@@ -4,6 +4,7 @@
 // needs no terminal and changes nothing.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,7 @@ struct DeploymentFacts {
     std::string term;
     TerminfoEntry term_entry = TerminfoEntry::kUnknown;
     LocaleFacts locale;
+    std::optional<std::string> tmout;  // nothing: not set
 };
 
 using DeploymentReport = CheckReport;

@@ -55,6 +55,7 @@ DeploymentFacts ready() {
     facts.term = "xterm-256color";
     facts.term_entry = TerminfoEntry::kUsable;
     facts.locale = {"", "", "C.UTF-8", "C.UTF-8", "UTF-8", true};
+    facts.tmout = "900";
     return facts;
 }
 
@@ -75,6 +76,7 @@ TEST(ReportDeployment, AReadyDeploymentSaysWhatItFound) {
         "lab is idle.  enabled since Sat Jan  2 00:32:43 2027\")",
         "ok: terminal TERM=xterm-256color is known to terminfo",
         "ok: locale C.UTF-8 from LANG=C.UTF-8, character set UTF-8",
+        "ok: a session nobody uses ends after 900 s without a key (TMOUT=900)",
         "result: ready (0 errors, 0 warnings)",
     };
     EXPECT_EQ(report.lines, expected);
@@ -245,6 +247,17 @@ TEST(ReportDeployment, EachProblemIsToldWithWhatToDo) {
          "documents show stand-ins; for a forced command set SetEnv LANG=C.UTF-8 "
          "LC_ALL=C.UTF-8 in its Match block of sshd_config, or command=\"env LC_ALL=C.UTF-8 "
          "cemenu\" for one key; in a shell, LC_ALL=C.UTF-8 cemenu",
+         "ready (0 errors, 1 warning)"},
+        {"no TMOUT", [](DeploymentFacts& f) { f.tmout.reset(); },
+         "note: TMOUT is not set: a session nobody uses never ends; set it where the student's "
+         "session starts (for a forced command SetEnv TMOUT=900 in its Match block of "
+         "sshd_config)",
+         "ready (0 errors, 0 warnings)"},
+        {"TMOUT=0", [](DeploymentFacts& f) { f.tmout = "0"; },
+         "note: TMOUT=\"0\": a session nobody uses never ends", "ready (0 errors, 0 warnings)"},
+        {"TMOUT in minutes", [](DeploymentFacts& f) { f.tmout = "5m"; },
+         "warning: TMOUT=\"5m\" is not a whole number of seconds: a session nobody uses never "
+         "ends; give it in seconds (TMOUT=900 for 15 minutes)",
          "ready (0 errors, 1 warning)"},
         {"control bytes in a folder's name and in lpstat's words",
          [](DeploymentFacts& f) {

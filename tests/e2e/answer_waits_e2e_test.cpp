@@ -168,5 +168,28 @@ TEST(AnswerWaits, ALateAnswerFromGnuScreenTurnsColouredErasesOffFromTheNextFrame
     EXPECT_EQ(exit_code(t.wait_exit(5000)), 0);
 }
 
+// An entry without a title stack, and tmux's answer (which keeps one)
+// only after the first frame: the title is saved once the answer is in,
+// and put back at the end.
+TEST(AnswerWaits, ALateAnswerFromTmuxStillTurnsTheTitleStackOn) {
+    CourseFolder course;
+    pty::Options o = cemenu_options(course.path());
+    o.env["TERM"] = "screen-256color";
+    o.answer_delay_ms = 400;
+    o.secondary_attributes = "\x1b[>84;0;0c";
+    pty::PtyTerminal t(o);
+    ASSERT_TRUE(t.wait_until([&] { return title_shown(t); })) << t.screen_text();
+    ASSERT_TRUE(t.answers().empty());
+    EXPECT_EQ(t.output().find("\x1b[22;0t"), std::string::npos) << "saved before it was known";
+    ASSERT_TRUE(t.wait_until([&] { return t.answers().find('R') != std::string::npos; }));
+    t.settle(100);
+    EXPECT_NE(t.output().find("\x1b[22;0t"), std::string::npos);
+    t.send(" ");
+    ASSERT_TRUE(t.wait_until([&] { return menu_waiting(t); })) << t.screen_text();
+    t.send("q\r");
+    EXPECT_EQ(exit_code(t.wait_exit(5000)), 0);
+    EXPECT_EQ(t.output().substr(t.output().size() - 7), "\x1b[23;0t");
+}
+
 }  // namespace
 }  // namespace cemenu::e2e

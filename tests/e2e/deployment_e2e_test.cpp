@@ -136,9 +136,12 @@ protected:
         const auto answer = [](const std::string& said) {
             return said == "hang" ? std::string("exec /bin/sleep 60") : "echo '" + said + "'";
         };
+        // As lpstat does, it speaks the user's language unless told the C
+        // locale: the check reads its words.
         script("lpstat",
-               "case \"$1\" in\n-d) " + answer(default_answer) + " ;;\n-r) " +
-                   answer(scheduler_answer) +
+               "[ \"$LC_ALL\" = C ] || { echo 'Druckdienst l\xc3\xa4uft'; exit 0; }\n"
+               "case \"$1\" in\n-d) " +
+                   answer(default_answer) + " ;;\n-r) " + answer(scheduler_answer) +
                    " ;;\n-p) echo 'printer lab is idle.'; echo 'printer desk is idle.' ;;\n"
                    "-a) echo 'lab accepting requests'; echo 'desk accepting requests' ;;\n"
                    "esac\n");
