@@ -83,6 +83,52 @@ TEST(GiveBack, AfterAnotherProgramItsCharacterSetGoesBackToText) {
     }
 }
 
+// The way out, and the hand-over to a viewer that does not clear: a clean
+// screen (if asked for) in the terminal's own colours comes first, on the
+// screen cemenu drew, then cemenu's modes go, then the user's title comes
+// back.
+TEST(GiveBack, ACleanScreenComesFirstAndTheTitleLast) {
+    Capabilities caps;
+    caps.sgr0 = "\x1b[m";
+    caps.clear_all = "\x1b[H\x1b[2J";
+    caps.cnorm = "\x1b[?25h";
+    caps.rmcup = "\x1b[?1049l";
+    caps.quirks.title_stack = true;
+    const std::string modes_off = caps.sgr0 + caps.cnorm + caps.rmcup;
+    const std::string clean = caps.sgr0 + caps.clear_all;
+    struct Case {
+        const char* what;
+        bool lend, clean_screen;
+        std::string written;  // after the take's own
+    };
+    const Case cases[] = {
+        {"the quit where the screen comes back", false, false, modes_off + "\x1b[23;0t"},
+        {"the quit where it does not", false, true, clean + modes_off + "\x1b[23;0t"},
+        {"lent to a viewer that clears", true, false, modes_off},
+        {"lent to a viewer that does not", true, true, clean + modes_off},
+    };
+    for (const Case& k : cases) {
+        int master = -1, slave = -1;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        fcntl(master, F_SETFL, O_NONBLOCK);
+        TerminalModes modes(slave, caps);
+        ASSERT_TRUE(modes.take());
+        modes.save_title();
+        modes.pending_output();  // as a frame would send it
+        if (k.lend) {
+            modes.lend(k.clean_screen);
+        } else {
+            modes.finish(false, k.clean_screen);
+        }
+        std::string written;
+        char buffer[512];
+        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) written.append(buffer, n);
+        EXPECT_EQ(written, k.written) << k.what;
+        close(slave);
+        close(master);
+    }
+}
+
 // Raw input is checked: a terminal that refuses it (gone, or not a
 // terminal at all) is reported, with nothing queued to be drawn and the
 // modes as found.
