@@ -46,9 +46,10 @@ std::string timers_of(pid_t pid) {
 
 // The session ended for idleness, as on a hang-up: the status, the line,
 // and the terminal as it was found.
-void expect_idle_end(pty::PtyTerminal& t, int status, const std::string& where) {
+void expect_idle_end(pty::PtyTerminal& t, int status, const std::string& where, int tmout = 1) {
     EXPECT_EQ(exit_code(status), kIdleStatus) << where;
-    EXPECT_NE(t.output().find("cemenu: no key for 1 s (TMOUT): the session ended"),
+    EXPECT_NE(t.output().find("cemenu: no key for " + std::to_string(tmout) +
+                              " s (TMOUT): the session ended"),
               std::string::npos)
         << where;
     EXPECT_FALSE(t.alternate_screen()) << where;
@@ -76,22 +77,28 @@ TEST(IdleEnd, NoKeyForTmoutSecondsEndsTheSessionWhereverItWaits) {
         CourseFolder course;
         pty::Options o = with_mode(course, c.mode);
         o.env["TMOUT"] = "1";
+        // Each time taken just before a key goes (or, with none, before
+        // cemenu starts): cemenu reads it later.
+        auto last_key = Clock::now();
         auto t = std::make_unique<pty::PtyTerminal>(o);
         ASSERT_TRUE(t->wait_until([&] { return title_shown(*t); })) << t->screen_text();
         pid_t standin = 0;
         if (c.keys != nullptr) {
+            last_key = Clock::now();
             t->send(" ");
             ASSERT_TRUE(t->wait_until([&] { return menu_waiting(*t); })) << t->screen_text();
-            t->send(c.keys);
+            if (*c.keys != '\0') {
+                last_key = Clock::now();
+                t->send(c.keys);
+            }
             if (*c.mode != '\0') standin = standin_pid(course, *t);
         }
-        const auto last_key = Clock::now();
         const int status = t->wait_exit(1000 + (c.lent ? kStepMs : 0) + kSlackMs);
+        const double after = seconds_since(last_key);
         ASSERT_NE(status, -1) << "still running " << seconds_since(last_key)
                               << " s after the last key";
-        const double after = seconds_since(last_key);
         std::printf("TMOUT=1, %s: ended %.2f s after the last key\n", c.where, after);
-        EXPECT_GE(after, 0.9);
+        EXPECT_GE(after, 1.0);
         expect_idle_end(*t, status, c.where);
         if (standin > 0) {
             EXPECT_TRUE(gone(standin)) << "the program cemenu started outlived it";
@@ -103,21 +110,22 @@ TEST(IdleEnd, NoKeyForTmoutSecondsEndsTheSessionWhereverItWaits) {
 TEST(IdleEnd, KeysKeepTheMenuAlive) {
     CourseFolder course;
     pty::Options o = cemenu_options(course.path());
-    o.env["TMOUT"] = "1";
+    o.env["TMOUT"] = "2";
     auto t = start_at_menu(o);
     // Three times TMOUT, a key each 0.3 s: keys the menu refuses, a pick
     // taken back.
     const char* keys[] = {"x", "d", kEsc.c_str(), "7"};
-    for (int i = 0; i < 10; ++i) {
+    auto last_key = Clock::now();
+    for (int i = 0; i < 20; ++i) {
         t->send(keys[i % 4]);
+        last_key = Clock::now();
         keep_reading(*t, 300);
         ASSERT_FALSE(gone(t->pid())) << "ended after " << i + 1 << " keys";
     }
-    const auto last_key = Clock::now();
-    const int status = t->wait_exit(1000 + kSlackMs);
+    const int status = t->wait_exit(2000 + kSlackMs);
     ASSERT_NE(status, -1);
-    EXPECT_GE(seconds_since(last_key), 0.5);
-    expect_idle_end(*t, status, "the menu");
+    EXPECT_GE(seconds_since(last_key), 2.0);
+    expect_idle_end(*t, status, "the menu", 2);
 }
 
 // The viewer reads the keys itself; the terminal's last-input time says
@@ -134,15 +142,16 @@ TEST(IdleEnd, KeysReadByTheViewerKeepTheSessionAlive) {
         << t->screen_text();
     const std::vector<pid_t> children = harness::children_of(t->pid());
     const auto shown = Clock::now();
+    auto last_key = shown;
     for (int i = 0; seconds_since(shown) < 10; ++i) {
         t->send(i % 2 == 0 ? "j" : "k");
+        last_key = Clock::now();
         keep_reading(*t, 300);
         ASSERT_FALSE(gone(t->pid())) << "ended " << seconds_since(shown) << " s into the document";
     }
-    const auto last_key = Clock::now();
     const int status = t->wait_exit(1000 + kStepMs + kSlackMs);
     ASSERT_NE(status, -1);
-    EXPECT_GE(seconds_since(last_key), 0.9);
+    EXPECT_GE(seconds_since(last_key), 1.0);
     expect_idle_end(*t, status, "the real viewer");
     for (pid_t child : children) EXPECT_TRUE(gone(child)) << harness::name_of(child);
 }
