@@ -5,6 +5,7 @@
 #include <locale.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "command/viewer_settings.h"
 #include "model/text.h"
 #include "posix/idle_timeout.h"
+#include "posix/session_log.h"
 
 namespace cemenu {
 namespace {
@@ -70,6 +72,16 @@ void report_documents(const DeploymentFacts& facts, CheckLines& lines) {
         switch (survey.state) {
             case State::kFound:
                 lines.ok(name + " found, " + encoding_name(survey.encoding) + ": " + survey.path);
+                if (survey.stray.line != 0) {
+                    char byte[8];
+                    std::snprintf(byte, sizeof byte, "0x%02X", survey.stray_byte);
+                    lines.warning(name + " is UTF-8 up to line " +
+                                  std::to_string(survey.stray.line) + ", column " +
+                                  std::to_string(survey.stray.column) + ", where byte " + byte +
+                                  " is not UTF-8: it is read as code page 437 from line 1; "
+                                  "cemenu --check " +
+                                  survey.path.substr(0, survey.path.rfind('/')) + " says more");
+                }
                 break;
             case State::kMissing:
                 lines.error(name + " missing in " + where + ": its entry shows a notice instead");
@@ -191,6 +203,19 @@ void report_idle_end(const std::optional<std::string>& tmout, CheckLines& lines)
     }
 }
 
+void report_system_log(int error, CheckLines& lines) {
+    if (error == 0) {
+        lines.ok(
+            "a system logger takes the session log at /dev/log: journalctl -t cemenu, or "
+            "/var/log/syslog");
+    } else {
+        lines.note(std::string("nothing takes the session log at /dev/log (") +
+                   std::strerror(error) +
+                   "): sessions are not logged; a system logger keeps them (systemd-journald, "
+                   "or apt-get install rsyslog)");
+    }
+}
+
 // The folders beside `folder` whose names differ from its own only in case.
 std::vector<std::string> look_alikes(const std::string& folder) {
     std::vector<std::string> found;
@@ -224,6 +249,7 @@ DeploymentReport report_deployment(const DeploymentFacts& facts) {
     report_terminal(facts, lines);
     report_locale(facts.locale, lines);
     report_idle_end(facts.tmout, lines);
+    report_system_log(facts.system_log_error, lines);
     return lines.done();
 }
 
@@ -252,6 +278,7 @@ DeploymentFacts survey_deployment(const std::string& publisher_folder,
     facts.locale.codeset = nl_langinfo(CODESET);
     facts.locale.installed = locale_installed;
     if (const char* tmout = std::getenv("TMOUT")) facts.tmout = tmout;
+    facts.system_log_error = system_log_error();
     return facts;
 }
 

@@ -41,6 +41,7 @@ struct DeploymentFacts {
     TerminfoEntry term_entry = TerminfoEntry::kUnknown;
     LocaleFacts locale;
     std::optional<std::string> tmout;  // nothing: not set
+    int system_log_error = 0;          // 0: a system logger takes the session log
 };
 
 using DeploymentReport = CheckReport;

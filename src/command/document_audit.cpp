@@ -24,31 +24,6 @@ char32_t code_point(std::string_view character) {
     return c;
 }
 
-// The first byte that is not UTF-8, when characters beyond ASCII that are
-// come before it.
-void find_stray(std::string_view bytes, DocumentAudit& audit) {
-    TextPlace place{1, 1};
-    bool utf8_seen = false;
-    while (!bytes.empty()) {
-        const int length = utf8_char_length(bytes);
-        if (length <= 0) {
-            if (utf8_seen) {
-                audit.stray = place;
-                audit.stray_byte = static_cast<std::uint8_t>(bytes[0]);
-            }
-            return;
-        }
-        if (length > 1) utf8_seen = true;
-        if (bytes[0] == '\n') {
-            ++place.line;
-            place.column = 1;
-        } else if (bytes[0] != '\r') {
-            ++place.column;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(length));
-    }
-}
-
 // Each character's cells, as a UTF-8 terminal shows them.
 class Widths {
 public:
@@ -76,13 +51,35 @@ void note_line(std::vector<std::size_t>& lines, std::size_t& count, std::size_t 
 
 }  // namespace
 
+TextPlace find_stray_byte(std::string_view bytes, std::uint8_t& byte) {
+    TextPlace place{1, 1};
+    bool utf8_seen = false;
+    while (!bytes.empty()) {
+        const int length = utf8_char_length(bytes);
+        if (length <= 0) {
+            if (!utf8_seen) return {};
+            byte = static_cast<std::uint8_t>(bytes[0]);
+            return place;
+        }
+        if (length > 1) utf8_seen = true;
+        if (bytes[0] == '\n') {
+            ++place.line;
+            place.column = 1;
+        } else if (bytes[0] != '\r') {
+            ++place.column;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(length));
+    }
+    return {};
+}
+
 DocumentAudit audit_document(std::string_view bytes) {
     DocumentAudit audit;
     if (const std::size_t end = bytes.find(kCtrlZ); end != std::string_view::npos) {
         bytes = bytes.substr(0, end);
     }
     audit.encoding = detect_encoding(bytes, false);
-    find_stray(bytes, audit);
+    audit.stray = find_stray_byte(bytes, audit.stray_byte);
 
     const std::string text = decode_document(bytes);
     const Widths widths;

@@ -47,6 +47,11 @@ inline constexpr std::size_t kDocumentColumns = 80;
 // How many of each are named.
 inline constexpr std::size_t kAuditExamples = 5;
 
+// The first byte of `bytes` that is not UTF-8 (`byte` is set to it), where
+// UTF-8 characters beyond ASCII come before it: one stray byte in a UTF-8
+// document. Nowhere (line 0) otherwise.
+TextPlace find_stray_byte(std::string_view bytes, std::uint8_t& byte);
+
 // Looks at a whole document (up to its Ctrl-Z) as cemenu would read it.
 DocumentAudit audit_document(std::string_view bytes);
 

@@ -39,6 +39,11 @@ DocumentSurvey survey_document(const std::vector<std::string>& folders, const st
     }
     survey.state = State::kFound;
     survey.encoding = detect_encoding(first_part, first_part.size() == kEncodingSample);
+    if (survey.encoding == DocumentEncoding::kCp437) {
+        std::string_view decided = first_part;
+        decided = decided.substr(0, decided.find('\x1a'));  // the document ends at its Ctrl-Z
+        survey.stray = find_stray_byte(decided, survey.stray_byte);
+    }
     return survey;
 }
 

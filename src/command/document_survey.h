@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "command/document_audit.h"
 #include "command/document_decoder.h"
 
 namespace cemenu {
@@ -16,6 +17,10 @@ struct DocumentSurvey {
     std::string path;                                      // what was found, if anything
     std::string reason;                                    // for kUnreadable: why (strerror)
     DocumentEncoding encoding = DocumentEncoding::kCp437;  // for kFound
+    // For kFound: the first byte that is not UTF-8 after UTF-8 characters,
+    // in the part that decides the encoding (see find_stray_byte).
+    TextPlace stray;
+    std::uint8_t stray_byte = 0;
 };
 
 // Looks `name` up as the viewer and printer would (see open_document), opens

@@ -1,13 +1,35 @@
 #include "posix/session_log.h"
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <syslog.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "model/visible_text.h"
 
 namespace cemenu {
+
+int system_log_error() {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, "/dev/log");
+    int error = 0;
+    // As the C library tries it: a datagram socket, else a stream.
+    for (const int type : {SOCK_DGRAM, SOCK_STREAM}) {
+        const int fd = socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
+        if (fd < 0) return errno;
+        const bool connected =
+            connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        error = connected ? 0 : errno;
+        close(fd);
+        if (connected || error != EPROTOTYPE) break;
+    }
+    return error;
+}
 
 SessionLog::SessionLog() {
     // The pid tells one session's lines from another's.

@@ -9,6 +9,10 @@
 
 namespace cemenu {
 
+// Whether the C library's syslog reaches a system logger (at /dev/log): 0,
+// or the errno of the failed connect.
+int system_log_error();
+
 class SessionLog {
 public:
     // Where the lines go: syslog(3) unless a test gives its own.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <functional>
 
 namespace cemenu {
@@ -77,6 +78,8 @@ TEST(ReportDeployment, AReadyDeploymentSaysWhatItFound) {
         "ok: terminal TERM=xterm-256color is known to terminfo",
         "ok: locale C.UTF-8 from LANG=C.UTF-8, character set UTF-8",
         "ok: a session nobody uses ends after 900 s without a key (TMOUT=900)",
+        "ok: a system logger takes the session log at /dev/log: journalctl -t cemenu, or "
+        "/var/log/syslog",
         "result: ready (0 errors, 0 warnings)",
     };
     EXPECT_EQ(report.lines, expected);
@@ -258,6 +261,20 @@ TEST(ReportDeployment, EachProblemIsToldWithWhatToDo) {
         {"TMOUT in minutes", [](DeploymentFacts& f) { f.tmout = "5m"; },
          "warning: TMOUT=\"5m\" is not a whole number of seconds: a session nobody uses never "
          "ends; give it in seconds (TMOUT=900 for 15 minutes)",
+         "ready (0 errors, 1 warning)"},
+        {"no system logger", [](DeploymentFacts& f) { f.system_log_error = ENOENT; },
+         "note: nothing takes the session log at /dev/log (No such file or directory): sessions "
+         "are not logged; a system logger keeps them (systemd-journald, or apt-get install "
+         "rsyslog)",
+         "ready (0 errors, 0 warnings)"},
+        {"a UTF-8 document with a stray byte",
+         [](DeploymentFacts& f) {
+             f.documents[0].second.stray = {301, 4};
+             f.documents[0].second.stray_byte = 0xE9;
+         },
+         "warning: TESTS.DOC is UTF-8 up to line 301, column 4, where byte 0xE9 is not UTF-8: it "
+         "is read as code page 437 from line 1; cemenu --check /usr/local/share/cemenu/course "
+         "says more",
          "ready (0 errors, 1 warning)"},
         {"control bytes in a folder's name and in lpstat's words",
          [](DeploymentFacts& f) {

@@ -324,6 +324,13 @@ TEST_F(InABrowser, ScreensAreLibvtermsCellForCellThroughAPickADocumentAndTheQuit
         std::printf("%s: %d of 2000 cells differ\n", name, d.cells);
     }
 
+    // xterm.js answered cemenu's question and showed that it draws REP:
+    // the screens use it.
+    const std::string repeats = browser_->ask("repeats");
+    ASSERT_EQ(repeats.rfind("ok ", 0), 0u) << repeats;
+    EXPECT_GT(std::stoi(repeats.substr(3)), 0);
+    std::printf("repeats sent: %s\n", repeats.substr(3).c_str());
+
     ASSERT_EQ(browser_->ask("type q"), "ok");
     wait_for("20 57 Q");
     ASSERT_EQ(browser_->ask("press Enter"), "ok");

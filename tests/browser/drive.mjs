@@ -14,6 +14,7 @@
 //   cells                  the screen from xterm.js's own buffer, settled
 //   close                  closes the tab
 //   status                 the program's wait status, once it has ended
+//   repeats                how many repeats (REP, CSI n b) the program sent
 //   quit                   closes the browser and ends
 // An answer is "ok ..." or "error ...". Where the browser cannot start,
 // the first answer is "skip REASON".
@@ -73,7 +74,7 @@ const sessions = [];
 const sockets = new WebSocketServer({ server, path: '/pty' });
 sockets.on('connection', (socket) => {
     const bridge = spawn(bridgePath, [programPath], { cwd: folder, stdio: ['pipe', 'pipe', 'pipe'] });
-    const session = { pid: 0, status: null, waiters: [] };
+    const session = { pid: 0, status: null, waiters: [], written: '' };
     sessions.push(session);
     let errors = '';
     bridge.stderr.on('data', (data) => {
@@ -85,7 +86,10 @@ sockets.on('connection', (socket) => {
             for (const wake of session.waiters.splice(0)) wake();
         }
     });
-    bridge.stdout.on('data', (data) => socket.send(data));
+    bridge.stdout.on('data', (data) => {
+        session.written += data.toString('latin1');
+        socket.send(data);
+    });
     bridge.on('close', () => socket.close());
     bridge.stdin.on('error', () => {});
     socket.on('message', (data) => bridge.stdin.write(data));
@@ -227,6 +231,10 @@ async function run(line) {
             const session = sessions[sessions.length - 1];
             const status = session ? await waitForStatus(session, 10000) : null;
             return status === null ? 'error still running' : `ok ${status}`;
+        }
+        case 'repeats': {
+            const session = sessions[sessions.length - 1];
+            return session ? `ok ${(session.written.match(/\x1b\[[0-9]*b/g) || []).length}` : 'error no program';
         }
         case 'quit':
             return 'ok';

@@ -102,5 +102,24 @@ TEST_F(SessionLogTest, EachWayASessionEndsIsLogged) {
     }
 }
 
+// The check says whether a system logger takes the session log: one
+// listens in the namespace, none where /dev/log is missing.
+TEST_F(SessionLogTest, TheCheckSaysWhetherTheSessionLogIsKept) {
+    std::string prefix;
+    for (const std::string& a : receiver_.prefix()) prefix += a + " ";
+    const std::string check = std::string(CEMENU_BINARY) + " --check </dev/null 2>&1";
+    const std::string inside = shell("cd " + course_.path() + " && " + prefix + check);
+    EXPECT_NE(inside.find("\nok: a system logger takes the session log at /dev/log: journalctl -t "
+                          "cemenu, or /var/log/syslog\n"),
+              std::string::npos)
+        << inside;
+    if (fs::exists("/dev/log")) return;
+    const std::string outside = shell("cd " + course_.path() + " && " + check);
+    EXPECT_NE(outside.find("\nnote: nothing takes the session log at /dev/log (No such file or "
+                           "directory): sessions are not logged"),
+              std::string::npos)
+        << outside;
+}
+
 }  // namespace
 }  // namespace cemenu::deploy

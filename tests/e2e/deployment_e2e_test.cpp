@@ -215,6 +215,23 @@ TEST_F(CheckTest, EachDocumentThatCannotBeShownIsAnError) {
     EXPECT_EQ(course_.read("TESTS.DOC"), tests);
 }
 
+// One stray byte far down a UTF-8 document makes cemenu read it all as
+// code page 437: the deployer is told where it is.
+TEST_F(CheckTest, AStrayByteInAUtf8DocumentIsAWarningThatSaysWhere) {
+    programs("no system default destination", "scheduler is not running");
+    std::string newfed;
+    for (int i = 0; i < 300; ++i) newfed += "§ 179 ½\r\n";
+    newfed += "Caf\xe9\r\n";
+    std::ofstream(course_.path() + "/NEWFED.DOC", std::ios::binary) << newfed;
+    const Check check = check_in(course_.path(), only_bin());
+    EXPECT_TRUE(has_line(check.out,
+                         "warning: NEWFED.DOC is UTF-8 up to line 301, column 4, where byte 0xE9 "
+                         "is not UTF-8: it is read as code page 437 from line 1; cemenu --check " +
+                             course_.path() + " says more"))
+        << check.out;
+    EXPECT_TRUE(has_line(check.out, "result: ready (0 errors, 2 warnings)")) << check.out;
+}
+
 // A student's TERM that the server lacks is a warning that says what cemenu
 // does instead.
 TEST_F(CheckTest, AnUnknownTermIsAWarningThatSaysWhatIsUsedInstead) {
