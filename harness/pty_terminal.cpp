@@ -155,9 +155,32 @@ void PtyTerminal::type_now(const std::string& bytes) {
     }
 }
 
+namespace {
+
+// How many bytes at the end of `bytes` start a UTF-8 character that has
+// not come whole yet.
+std::size_t cut_character(const std::string& bytes) {
+    for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+        const auto b = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if (b < 0x80) return 0;
+        if (b < 0xC0) continue;  // a continuation byte
+        const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
 void PtyTerminal::feed(const char* bytes, std::size_t n) {
     output_.append(bytes, n);
-    show(repeats_.pass(std::string_view(bytes, n), true));
+    // A read may end inside a character; libvterm 0.1.4 would show each
+    // half as a character of its own, and the row would run over.
+    std::string shown = held_character_ + repeats_.pass(std::string_view(bytes, n), true);
+    const std::size_t cut = cut_character(shown);
+    held_character_ = shown.substr(shown.size() - cut);
+    shown.resize(shown.size() - cut);
+    show(shown);
 }
 
 namespace {

@@ -145,6 +145,7 @@ private:
     std::string output_;
     struct termios initial_modes_ {};
     harness::RepeatFilter repeats_;
+    std::string held_character_;  // the start of a character a read cut
     int answer_delay_ms_;
     Options answering_;
     int default_foreground_, default_background_;
