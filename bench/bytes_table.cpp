@@ -1,6 +1,8 @@
 #include "bytes_table.h"
 
 #include <cstdio>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -87,7 +89,99 @@ void print_row(const char* program, const char* screen, const TerminalCase& c, b
     if (!difference.empty()) std::printf("|   %s\n", difference.c_str());
 }
 
+// One pass through the screens, as a user takes it: each step's key, and
+// what shows once its frame is there.
+struct Step {
+    const char* frame;
+    std::string key;
+    std::function<bool(const PtyTerminal&, int bells_before)> shown;
+};
+
+const std::vector<Step>& steps() {
+    static const std::vector<Step> kSteps = {
+        {"title", "", [](const PtyTerminal& t, int) { return screens::title_shown(t); }},
+        {"main screen", " ",
+         [](const PtyTerminal& t, int) { return screens::main_screen_whole(t); }},
+        {"a key it refuses", "x",
+         [](const PtyTerminal& t, int bells) { return t.bells() > bells; }},
+        {"a letter", "d", [](const PtyTerminal& t, int) { return screens::confirming(t, "D"); }},
+        {"a letter while confirming", "e",
+         [](const PtyTerminal& t, int bells) { return t.bells() > bells; }},
+        {"Esc", screens::kEsc,
+         [](const PtyTerminal& t, int) {
+             return screens::menu_waiting(t) && t.text_at(22, 23, 34) == std::string(34, ' ');
+         }},
+        {"Q", "q", [](const PtyTerminal& t, int) { return screens::confirming(t, "Q"); }},
+        {"Enter: the quit", screens::kEnter, nullptr},  // until the program has ended
+    };
+    return kSteps;
+}
+
+// The bytes of each step's frame; empty, having said why, when a step's
+// frame did not show.
+std::vector<std::size_t> frame_bytes(const std::string& program, const TerminalCase& c) {
+    cemenu::pty::Options options = base_options({program}, c.term);
+    options.ignores_repeat = c.drops_rep;
+    options.answer_delay_ms = c.answer_delay_ms;
+    PtyTerminal t(options);
+    std::vector<std::size_t> bytes;
+    std::size_t before = 0;
+    for (const Step& step : steps()) {
+        const int bells = t.bells();
+        if (!step.key.empty()) t.send(step.key);
+        if (step.shown == nullptr) {
+            if (!check(t.wait_exit(5000) != -1, "the exit", t)) return {};
+        } else {
+            if (!check(t.wait_until([&] { return step.shown(t, bells); }, 3000), step.frame, t))
+                return {};
+            t.settle(150);
+            // A late answer changes what the next frames may use: the key
+            // waits for it, as a person's would come after it.
+            if (c.answer_delay_ms > 0) t.wait_until([&] { return !t.answers().empty(); }, 3000);
+        }
+        bytes.push_back(t.output_size() - before);
+        before = t.output_size();
+    }
+    return bytes;
+}
+
 }  // namespace
+
+bool run_frames_table() {
+    std::vector<std::vector<std::size_t>> cemenu, peer;
+    for (const TerminalCase& c : kCases) {
+        cemenu.push_back(frame_bytes(CEMENU_BINARY, c));
+        peer.push_back(frame_bytes(CEMENU_CURSES, c));
+        if (cemenu.back().empty() || peer.back().empty()) return false;
+    }
+    std::printf("| %-25s |", "frame: cemenu / curses");
+    for (const TerminalCase& c : kCases) std::printf(" %-13s |", c.name);
+    std::printf("\n|%s|", std::string(27, '-').c_str());
+    for (std::size_t i = 0; i < std::size(kCases); ++i)
+        std::printf("%s|", std::string(15, '-').c_str());
+    std::printf("\n");
+    std::vector<std::string> more;
+    for (std::size_t s = 0; s < steps().size(); ++s) {
+        std::printf("| %-25s |", steps()[s].frame);
+        for (std::size_t c = 0; c < std::size(kCases); ++c) {
+            char cell[32];
+            std::snprintf(cell, sizeof cell, "%zu / %zu", cemenu[c][s], peer[c][s]);
+            std::printf(" %-13s |", cell);
+            if (cemenu[c][s] > peer[c][s])
+                more.push_back(std::string(steps()[s].frame) + " on " + kCases[c].name);
+        }
+        std::printf("\n");
+    }
+    if (more.empty()) {
+        std::printf(
+            "\ncemenu sends no more bytes than curses for any frame on any of these terminals.\n");
+    } else {
+        std::printf("\ncemenu sends more than curses for:");
+        for (const std::string& m : more) std::printf(" %s;", m.c_str());
+        std::printf("\n");
+    }
+    return true;
+}
 
 bool run_bytes_table(ScreenBounds& bounds, std::string& cemenu_title) {
     std::printf("| %-8s | %-11s | %-11s | %6s | %-24s | %6s | %5s | %6s | %-5s |\n", "program",

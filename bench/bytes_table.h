@@ -13,4 +13,10 @@ namespace bench {
 // for its title on a terminal that answers and draws REP.
 bool run_bytes_table(ScreenBounds& bounds, std::string& cemenu_title);
 
+// Every frame of one pass through the screens (title, main screen, a
+// refused key, a pick, a key while confirming, Esc, Q, the quit), cemenu
+// against the peer, on each kind of terminal; prints the table. False if
+// a run went wrong.
+bool run_frames_table();
+
 }  // namespace bench

@@ -6,8 +6,8 @@
 // rules; how soon it starts and answers each key, in interleaved rounds
 // against the floor and the peer; writes, what waiting costs, memory.
 //
-// usage: cemenu_bench [--rounds N] [--runs N] [--idle SECONDS] [--tries N]
-//                     [--before PROGRAM]
+// usage: cemenu_bench [--rounds N] [--sessions N] [--session-rounds N]
+//                     [--runs N] [--idle SECONDS] [--tries N] [--before PROGRAM]
 //        cemenu_bench --faults    (the fault cases instead)
 //        cemenu_bench --documents (documents of any size and kind instead)
 #include <unistd.h>
@@ -34,6 +34,7 @@
 #include "paired_timings.h"
 #include "runs.h"
 #include "screen_bounds.h"
+#include "sessions.h"
 #include "writes.h"
 
 namespace {
@@ -53,6 +54,8 @@ struct Settings {
     int idle_seconds = 5;
     int tries = 20;
     int rounds = 31;
+    int sessions = 500;  // at once
+    int session_rounds = 31;
     std::string before;  // an earlier build of cemenu, measured beside this one
 };
 
@@ -268,10 +271,12 @@ void print_json(std::map<std::string, Figures>& figures, const std::vector<std::
 }
 
 constexpr const char* kUsage =
-    "usage: cemenu_bench [--rounds N] [--runs N] [--idle SECONDS] [--tries N] [--before PROGRAM]\n"
+    "usage: cemenu_bench [--rounds N] [--sessions N] [--session-rounds N] [--runs N]\n"
+    "                    [--idle SECONDS] [--tries N] [--before PROGRAM]\n"
     "       cemenu_bench --faults      the fault cases\n"
     "       cemenu_bench --documents   documents of any size and kind\n"
     "--rounds N: rounds of the paired timings (31; at least 15).\n"
+    "--sessions N, --session-rounds N: sessions at once (500), and rounds of them (31).\n"
     "--runs, --idle, --tries: runs of the other figures (5), seconds idle (5), keys a run (20).\n"
     "--before PROGRAM measures an earlier build of cemenu beside this one in the other figures.\n";
 
@@ -296,6 +301,10 @@ bool read_options(int argc, char** argv, Settings& s) {
         if (name == "--rounds") {
             // A median of fewer paired rounds says little.
             s.rounds = std::max(15, number);
+        } else if (name == "--sessions") {
+            s.sessions = std::max(1, number);
+        } else if (name == "--session-rounds") {
+            s.session_rounds = std::max(1, number);
         } else if (name == "--runs") {
             s.runs = std::max(1, number);
         } else if (name == "--idle") {
@@ -343,26 +352,47 @@ int main(int argc, char** argv) {
         "cell for cell) on the same screens; dialog and whiptail on their own menu of the same\n"
         "entries. Terminals: \"draws REP\" honours REP; \"drops REP\" ignores it (what mosh,\n"
         "tmux or screen across ssh do) and answers truly where the cursor is; TERM=screen has no\n"
-        "REP and no background colour erase. Fewest: the exact least bytes that paint the\n"
-        "screen as it should show, from a cleared screen, with that terminal's own capabilities\n"
-        "under the row's rules, proven by replaying the stream; glyphs in UTF-8, the DEC\n"
-        "line-drawing set not used; \"w. DEC\": the same rules with the DEC set allowed too.\n"
+        "REP and no background colour erase. Fewest: the fewest bytes among the streams that\n"
+        "paint the cells in reading order, each once where it is, with that terminal's own\n"
+        "capabilities under the row's rules (bench/bound/fewest_bytes.h), from a cleared\n"
+        "screen; the stream is replayed to prove it paints the screen. Not a bound on every\n"
+        "stream: one that paints out of order or over painted cells is never tried. Glyphs in\n"
+        "UTF-8, the DEC line-drawing set not used; \"w. DEC\": the same with it allowed.\n"
         "Exact: the screen shows as it should, cell for cell (ref: it is what \"should\" is).\n\n");
     std::string title;
     if (!bench::run_bytes_table(b.bounds, title)) return 1;
 
+    std::printf(
+        "\nBytes a frame, cemenu / curses, through one pass: each key's frame until the next\n"
+        "key; the title from the start, its question and setting up included; the quit until\n"
+        "the program has ended.\n\n");
+    if (!bench::run_frames_table()) return 1;
+
+    bench::ScreenTexts whole;
+    if (!bench::read_screen_texts(whole)) return 1;
     const std::string floor_screen = b.scratch.path() + "/title";
     std::ofstream(floor_screen, std::ios::binary) << title;
     std::printf(
-        "\nTimings in interleaved rounds: cemenu, then B, then cemenu again, %d rounds; each\n"
-        "round's ratio is the mean of cemenu's two runs over B's run; medians, and the lowest\n"
-        "and highest ratio. Start: from fork() to the first screen shown in full. The floor\n"
-        "does what any program must before its first screen (the locale's character set,\n"
-        "setupterm with terminfo linked as cemenu links it, the tty's raw mode) and writes\n"
-        "cemenu's title bytes in one write(); it is linked with the C library shared, as a\n"
-        "Debian program must be. Keys: to the screen showing the whole answer.\n\n",
+        "\nTimings in interleaved rounds on one terminal that answers at once: cemenu, then B,\n"
+        "then cemenu again, %d rounds; each round's ratio is the mean of cemenu's two runs over\n"
+        "B's run; medians, and the lowest and highest ratio. Start: from fork() to the first\n"
+        "byte, and to the title shown whole (every row as cemenu shows it). The floor does what\n"
+        "any program must before its first screen (the locale's character set, setupterm with\n"
+        "terminfo linked as cemenu links it, the tty's raw mode) and writes cemenu's title bytes\n"
+        "in one write(); it asks the terminal nothing and waits for no answer, where cemenu\n"
+        "asks and waits for the answer before its title. Keys: to the screen showing the whole\n"
+        "answer; Q Enter: to the program's exit.\n\n",
         s.rounds);
-    if (!bench::run_paired_timings(s.rounds, floor_screen)) return 1;
+    if (!bench::run_paired_timings(s.rounds, floor_screen, whole)) return 1;
+
+    std::printf(
+        "\n%d sessions at once, each in its own pseudo-terminal, all shown by this one process,\n"
+        "%d interleaved rounds (%d of cemenu, then of curses, then of cemenu): from the first\n"
+        "of one key each to the last main screen shown whole; from the first Enter (on Q) to\n"
+        "the last exit; memory each while all show the main screen: PSS (its own pages and its\n"
+        "share of those it has in common with the others) and RSS (all it has mapped in).\n\n",
+        s.sessions, s.session_rounds, s.sessions);
+    if (!bench::run_sessions_table(s.session_rounds, s.sessions, whole)) return 1;
 
     std::vector<std::string> programs = {"cemenu"};
     std::map<std::string, Figures> figures;

@@ -55,9 +55,44 @@ bool check(double ms, const char* what, const cemenu::pty::PtyTerminal& t) {
 double redo_ms(cemenu::pty::PtyTerminal& t) {
     const auto esc_at = Clock::now();
     t.send(cemenu::pty::kEsc);
+    // Back: the letter and the request for confirmation gone, the cursor
+    // waiting after the arrow.
     const double ms = time_until(
-        t, [&] { return cemenu::pty::menu_waiting(t); }, esc_at);
+        t,
+        [&] {
+            return cemenu::pty::menu_waiting(t) && t.text_at(22, 23, 34) == std::string(34, ' ');
+        },
+        esc_at);
     return check(ms, "the menu again", t) ? ms : -1;
+}
+
+bool ScreenTexts::title_whole(const cemenu::pty::PtyTerminal& t) const {
+    // The cheap test first: it fails until the last rows are there.
+    return cemenu::pty::title_shown(t) && t.screen_text() == title;
+}
+
+bool ScreenTexts::main_whole(const cemenu::pty::PtyTerminal& t) const {
+    if (!cemenu::pty::main_screen_whole(t)) return false;
+    for (std::size_t i = 0; i < main_rows.size(); ++i) {
+        if (i != 1 && t.row_text(static_cast<int>(i) + 1) != main_rows[i]) return false;
+    }
+    return true;
+}
+
+bool read_screen_texts(ScreenTexts& out) {
+    cemenu::pty::PtyTerminal t(base_options({CEMENU_BINARY}));
+    if (!check(t.wait_until([&] { return cemenu::pty::title_shown(t); }), "the title", t))
+        return false;
+    t.settle(100);
+    out.title = t.screen_text();
+    t.send(" ");
+    if (!check(t.wait_until([&] { return cemenu::pty::main_screen_whole(t); }), "the main screen",
+               t))
+        return false;
+    t.settle(100);
+    out.main_rows.clear();
+    for (int row = 1; row <= t.rows(); ++row) out.main_rows.push_back(t.row_text(row));
+    return true;
 }
 
 std::vector<std::string> peer_argv(const std::string& program) {

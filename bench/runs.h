@@ -31,6 +31,19 @@ bool check(double ms, const char* what, const cemenu::pty::PtyTerminal& t);
 // screen on standard error, if it never does.
 double redo_ms(cemenu::pty::PtyTerminal& t);
 
+// cemenu's title and main screen as the emulator shows them, read from
+// cemenu itself: what "shown whole" means for cemenu and for the peer on
+// its screens (the test curses_peer_tests holds them cell for cell alike).
+struct ScreenTexts {
+    std::string title;                   // every row, joined by newlines
+    std::vector<std::string> main_rows;  // row by row; row 2 holds the clock
+    bool title_whole(const cemenu::pty::PtyTerminal& t) const;
+    // Every row but the clock's, and the menu waiting for a letter.
+    bool main_whole(const cemenu::pty::PtyTerminal& t) const;
+};
+// False, having said why, when cemenu does not show them.
+bool read_screen_texts(ScreenTexts& out);
+
 // dialog and whiptail on their own menu of cemenu's eleven entries.
 std::vector<std::string> peer_argv(const std::string& program);
 bool peer_painted(const cemenu::pty::PtyTerminal& t);

@@ -100,6 +100,9 @@ public:
     int cols() const { return cols_; }
 
     pid_t pid() const { return pid_; }
+    // Our end, to wait on many terminals at once (poll) before pumping
+    // those that have output; -1 once hung up.
+    int fd() const { return master_; }
     // The wait status once the program has ended, or -1 after `ms`.
     int wait_exit(int ms = 3000);
     bool exited() const { return exited_; }

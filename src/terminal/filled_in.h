@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
@@ -33,9 +34,8 @@ private:
     // Short enough for every move and colour of the common terminals; a
     // longer one is kept apart.
     struct Slot {
-        static constexpr std::uint8_t kUnknown = 0xFF;
-        static constexpr std::uint8_t kApart = 0xFE;  // too long: among the others
-        std::uint8_t size = kUnknown;
+        static constexpr std::uint8_t kApart = 0xFF;  // too long: among the others
+        std::uint8_t size = 0;
         char bytes[15];
     };
 
@@ -44,7 +44,13 @@ private:
 
     const std::string* capability_;
     int first1_ = 0, count1_ = 0, first2_ = 0, count2_ = 1;
-    std::vector<Slot> slots_;
+    // Of the parameters kept, only those asked for are filled in: two
+    // bytes each say where (0: not yet), the texts stand in slots that
+    // never move as more are added.
+    static constexpr std::uint16_t kNotYet = 0;
+    static constexpr std::size_t kMostKept = 0xFFFF;
+    std::vector<std::uint16_t> where_;
+    std::deque<Slot> slots_;
     std::map<std::pair<int, int>, std::string> others_;
 };
 

@@ -207,8 +207,8 @@ void FrameWriter::start_clean(const WindowPicture& target) {
             for (int b = 0; b <= kColours; ++b) {
                 if (counts[f][b] > best) {
                     best = counts[f][b];
-                    clear_look.foreground = f - 1;
-                    clear_look.background = b - 1;
+                    clear_look.foreground = static_cast<std::int8_t>(f - 1);
+                    clear_look.background = static_cast<std::int8_t>(b - 1);
                 }
             }
         }

@@ -132,9 +132,6 @@ void Terminal::flush() {
         handle_events();
     }
     hear_answers();
-    // Whether the terminal keeps a stack of titles is known once its
-    // answers are in, or their time has run out.
-    if (!answers_.due(KeyReader::Clock::now())) modes_.save_title();
     std::string frame = modes_.pending_output();
     const WindowPicture& picture = current_picture();
     // One beep however many keys were refused since the last frame: a
@@ -239,7 +236,6 @@ void Terminal::stop() {
     // An answer on its way would be typed at the shell's prompt.
     wait_for_last_answer();
     if (signals::exit_signal() != 0 || hung_up_) return;
-    if (!answers_.due(KeyReader::Clock::now())) modes_.save_title();
     if (const std::string pending = modes_.pending_output(); !pending.empty()) send(pending);
     modes_.give_back();
     stop_as_a_job();

@@ -12,9 +12,10 @@
 namespace cemenu {
 namespace {
 
-// xterm and tmux keep a stack of window titles; a program that sets the title
-// (a viewer, a shell) is undone by taking the saved one off and saving it
-// again.
+// xterm and tmux keep a stack of window titles. cemenu sets none; what
+// another program (a viewer, the shell while cemenu is stopped) sets is
+// undone by saving the title as the terminal goes to it and taking the
+// saved one off as it comes back.
 constexpr const char* kSaveTitle = "\x1b[22;0t";
 constexpr const char* kRestoreTitle = "\x1b[23;0t";
 // G0 as ASCII: a program may leave the line-drawing set there (ESC ( 0),
@@ -89,16 +90,16 @@ bool TerminalModes::take() {
     }
     std::string bytes;
     if (!taken_before_) {
-        // The first time: the terminal is as its user had it; its title is
-        // saved once the terminal's answers tell whether it keeps a stack
-        // (save_title). A program that ran before cemenu (and crashed) may
-        // have left report modes on.
+        // The first time: the terminal is as its user had it. A program
+        // that ran before cemenu (and crashed) may have left report modes
+        // on.
         taken_before_ = true;
         if (caps_.quirks.report_modes) bytes += kMouseTrackingOff;
     } else {
         // Again: whatever had the terminal meanwhile may have left its own
         // title, modes and character set.
-        if (title_pushed_) bytes += std::string(kRestoreTitle) + kSaveTitle;
+        if (title_pushed_) bytes += kRestoreTitle;
+        title_pushed_ = false;
         bytes += after_another_program();
     }
     bytes += caps_.smcup;
@@ -111,30 +112,18 @@ bool TerminalModes::take() {
     return true;
 }
 
-void TerminalModes::save_title() {
-    if (title_decided_) return;
-    title_decided_ = true;
-    if (!caps_.quirks.title_stack) return;
-    pending_ += kSaveTitle;
-    title_pushed_ = true;
-}
-
 std::string TerminalModes::pending_output() {
     return std::exchange(pending_, std::string());
 }
 
-// The terminal's own colours first, so that the clear leaves its blank.
-std::string TerminalModes::clean() const {
-    return caps_.clear_all.empty() ? std::string() : caps_.sgr0 + caps_.clear_all;
-}
-
 void TerminalModes::give_back() {
-    leave("");
+    leave();
 }
 
-// Everything that puts the terminal back goes out in one write, `first`
-// before it.
-void TerminalModes::leave(const std::string& first, bool title_too) {
+// Everything that puts the terminal back goes out in one write. A clean
+// screen is cleared after the colours go back, so that it shows the
+// terminal's own blank.
+void TerminalModes::leave(bool title_too, bool clean_screen) {
     if (holder_ == Holder::kUser) {
         if (title_too && title_pushed_ && in_foreground()) send(kRestoreTitle);
         if (title_too) title_pushed_ = false;
@@ -148,11 +137,19 @@ void TerminalModes::leave(const std::string& first, bool title_too) {
         return;
     }
     // What another program turned on goes off with cemenu's own.
-    std::string bytes = first;
+    std::string bytes;
     if (other_left_it) bytes += after_another_program();
-    bytes += caps_.sgr0 + caps_.cnorm + caps_.rmkx + caps_.rmcup;
-    if (title_too && title_pushed_) bytes += kRestoreTitle;
-    if (title_too) title_pushed_ = false;
+    bytes += caps_.sgr0;
+    if (clean_screen) bytes += caps_.clear_all;
+    bytes += caps_.cnorm + caps_.rmkx + caps_.rmcup;
+    if (title_too) {
+        if (title_pushed_) bytes += kRestoreTitle;
+        title_pushed_ = false;
+    } else if (caps_.quirks.title_stack && !title_pushed_) {
+        // The title as it shows now, for whoever has the terminal next.
+        bytes += kSaveTitle;
+        title_pushed_ = true;
+    }
     send(bytes);
     if (have_found_) tcsetattr(fd_, TCSANOW, &found_);
 }
@@ -168,13 +165,13 @@ std::string TerminalModes::after_another_program() const {
 }
 
 void TerminalModes::lend(bool clean_screen) {
-    leave(clean_screen ? clean() : std::string());
+    leave(false, clean_screen);
     holder_ = Holder::kOther;
 }
 
 void TerminalModes::finish(bool ending, bool clean_screen) {
     ending_ = ending;
-    leave(clean_screen ? clean() : std::string(), true);
+    leave(true, clean_screen);
     taken_before_ = false;
 }
 

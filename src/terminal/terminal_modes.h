@@ -28,10 +28,6 @@ public:
     // write. False, with nothing pending, when the terminal did not take
     // the raw input modes: the menu would run with echo and line editing.
     bool take();
-    // Saves the window title where the terminal keeps a stack of them, to
-    // be put back at the end and after every other program; once, when
-    // the terminal's answers are in.
-    void save_title();
     std::string pending_output();
     // Back as found. Does nothing when cemenu no longer has the terminal
     // in the foreground: touching it then would stop cemenu (SIGTTOU) and
@@ -43,8 +39,8 @@ public:
     // With `clean_screen`, the program gets a clear screen in the
     // terminal's own colours, the cursor at the top left.
     void lend(bool clean_screen = false);
-    // As give_back, and the window title saved at start comes back: the
-    // last thing cemenu does to the terminal, in one write. With
+    // As give_back, and a window title saved for another program comes
+    // back: the last thing cemenu does to the terminal, in one write. With
     // `clean_screen`, the screen is first cleared in the terminal's own
     // colours, for a terminal that will not give the user's screen back.
     // When cemenu is ending on a signal, nothing waits for a terminal that
@@ -63,8 +59,9 @@ private:
 
     bool in_foreground() const;
     std::string after_another_program() const;
-    void leave(const std::string& first, bool title_too = false);
-    std::string clean() const;
+    // `title_too`: cemenu is done, and the title saved for another
+    // program (if one still has it) comes back.
+    void leave(bool title_too = false, bool clean_screen = false);
     void send(const std::string& bytes) const;
 
     int fd_;
@@ -73,9 +70,8 @@ private:
     struct termios found_ {};
     bool have_found_ = false;
     Holder holder_ = Holder::kUser;
-    bool taken_before_ = false;   // the next take is a take back
-    bool title_decided_ = false;  // save_title has run
-    bool title_pushed_ = false;   // the user's title is on the terminal's stack
+    bool taken_before_ = false;  // the next take is a take back
+    bool title_pushed_ = false;  // the title is saved on the terminal's stack
     bool ending_ = false;
     std::string pending_;
 };

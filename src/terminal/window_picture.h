@@ -20,6 +20,8 @@ struct ShownCell {
     Look look;
     bool operator==(const ShownCell&) const = default;
 };
+// The pictures hold one a cell, three pictures a terminal.
+static_assert(sizeof(ShownCell) == 8);
 
 // Rows of a block that holds the screen, 0-based: which may have changed.
 using BlockRows = std::bitset<kRows>;

@@ -171,24 +171,37 @@ TEST(AnswerWaits, ALateAnswerFromGnuScreenTurnsColouredErasesOffFromTheNextFrame
 // An entry without a title stack, and tmux's answer (which keeps one)
 // only after the first frame: the title is saved once the answer is in,
 // and put back at the end.
+// cemenu sets no title of its own: the one shown is saved as another
+// program gets the terminal and taken off as cemenu takes it back. That
+// tmux keeps a stack of titles is known only from its answer, which may
+// come late; it is heeded all the same.
 TEST(AnswerWaits, ALateAnswerFromTmuxStillTurnsTheTitleStackOn) {
     CourseFolder course;
-    pty::Options o = cemenu_options(course.path());
+    pty::Options o = with_mode(course, "modes");  // the viewer sets a title
     o.env["TERM"] = "screen-256color";
     o.answer_delay_ms = 400;
     o.secondary_attributes = "\x1b[>84;0;0c";
     pty::PtyTerminal t(o);
     ASSERT_TRUE(t.wait_until([&] { return title_shown(t); })) << t.screen_text();
     ASSERT_TRUE(t.answers().empty());
-    EXPECT_EQ(t.output().find("\x1b[22;0t"), std::string::npos) << "saved before it was known";
     ASSERT_TRUE(t.wait_until([&] { return t.answers().find('R') != std::string::npos; }));
     t.settle(100);
-    EXPECT_NE(t.output().find("\x1b[22;0t"), std::string::npos);
     t.send(" ");
     ASSERT_TRUE(t.wait_until([&] { return menu_waiting(t); })) << t.screen_text();
+    const std::size_t mark = t.output_size();
+    t.send("a\r");
+    ASSERT_TRUE(t.wait_until([&] { return main_screen_back(t, mark); })) << t.screen_text();
+    const std::string& out = t.output();
+    const std::size_t viewer = out.find("viewer", mark);
+    ASSERT_NE(viewer, std::string::npos);
+    const std::size_t saved = out.find("\x1b[22;0t", mark);
+    const std::size_t back = out.find("\x1b[23;0t", viewer);
+    EXPECT_LT(saved, viewer) << "saved as the viewer got the terminal";
+    EXPECT_NE(back, std::string::npos) << "the viewer's title taken off";
+    EXPECT_EQ(out.find("\x1b[22;0t"), saved) << "saved only then";
     t.send("q\r");
     EXPECT_EQ(exit_code(t.wait_exit(5000)), 0);
-    EXPECT_EQ(t.output().substr(t.output().size() - 7), "\x1b[23;0t");
+    EXPECT_EQ(t.output().find("\x1b[23;0t", back + 1), std::string::npos) << "nothing left saved";
 }
 
 }  // namespace

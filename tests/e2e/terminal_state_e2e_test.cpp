@@ -59,16 +59,30 @@ TEST(TerminalState, ModesAViewerLeftOnAreOffInTheMenuAndAfterTheEnd) {
     ASSERT_TRUE(t->wait_until([&] { return main_screen_back(*t, mark); })) << t->screen_text();
     t->settle();
     EXPECT_EQ(t->mouse_mode(), 0);
-    const std::string after = t->output().substr(t->output().rfind("viewer\a"));
-    for (const char* off : {"\x1b[?2004l", "\x1b[?7h", "\x1b[23;0t\x1b[22;0t"}) {
+    const std::string& all = t->output();
+    const std::size_t viewer = all.rfind("viewer\a");
+    const std::string after = all.substr(viewer);
+    // The title the viewer found was saved as it got the terminal, and
+    // comes back after it.
+    EXPECT_NE(all.rfind("\x1b[?1049l\x1b[23;0;0t\x1b[22;0t", viewer), std::string::npos);
+    for (const char* off : {"\x1b[?2004l", "\x1b[?7h", "\x1b[23;0t"}) {
         EXPECT_NE(after.find(off), std::string::npos) << testing::PrintToString(std::string(off));
     }
     t->send("q\r");
     EXPECT_EQ(exit_code(t->wait_exit()), 0);
     EXPECT_TRUE(pty::same_modes(t->initial_modes(), t->modes()));
     EXPECT_FALSE(t->alternate_screen());
-    // The title saved at the start is put back last.
-    EXPECT_EQ(t->output().substr(t->output().size() - 7), "\x1b[23;0t");
+    // Every title saved was taken off again, and the screen's own last:
+    // the terminal's stack is as cemenu found it.
+    const auto count = [&](const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = all.find(what); at != std::string::npos; at = all.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("\x1b[22;0t"), 1U);
+    EXPECT_EQ(count("\x1b[23;0t"), 1U);
+    EXPECT_EQ(all.substr(all.size() - 9), "\x1b[23;0;0t");
 }
 
 TEST(TerminalState, UnderAShellAStopHandsTheTerminalBackAndFgTakesItAgainWhole) {

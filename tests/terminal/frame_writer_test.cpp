@@ -140,7 +140,7 @@ private:
     }
     Look look() {
         if (colours_ == 0) return Look{-1, -1, pick(2) == 0, pick(3) == 0};
-        static constexpr int kColours[] = {-1, 0, 4, 7, 15};
+        static constexpr std::int8_t kColours[] = {-1, 0, 4, 7, 15};
         Look look{kColours[pick(5)], kColours[pick(4)], false, false};
         if (look.foreground >= colours_) look = Look{7, look.background, true, false};
         return look;
@@ -277,7 +277,7 @@ TEST(FrameWriter, OfTheTwoWaysToPaintABigChangeTheShorterIsSent) {
     for (int row = 0; row < 25; ++row) {
         for (int col = 0; col < 80; ++col) {
             text.at(row, col) = ShownCell{static_cast<char32_t>(U'a' + (row * 7 + col) % 26),
-                                          Look{row % 2 == 0 ? 15 : 0, 4}};
+                                          Look{static_cast<std::int8_t>(row % 2 == 0 ? 15 : 0), 4}};
         }
     }
     WindowPicture blank(25, 80);

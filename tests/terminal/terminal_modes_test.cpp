@@ -85,9 +85,10 @@ TEST(GiveBack, AfterAnotherProgramItsCharacterSetGoesBackToText) {
 
 // The way out, and the hand-over to a viewer that does not clear: a clean
 // screen (if asked for) in the terminal's own colours comes first, on the
-// screen cemenu drew, then cemenu's modes go, then the user's title comes
-// back.
-TEST(GiveBack, ACleanScreenComesFirstAndTheTitleLast) {
+// screen cemenu drew, then cemenu's modes go. cemenu sets no title: the one
+// shown is saved for the other program, and comes back once cemenu is done
+// (here, ending while the viewer still has the terminal).
+TEST(GiveBack, ACleanScreenComesFirstAndTheTitleIsSavedForTheOtherProgram) {
     Capabilities caps;
     caps.sgr0 = "\x1b[m";
     caps.clear_all = "\x1b[H\x1b[2J";
@@ -95,17 +96,19 @@ TEST(GiveBack, ACleanScreenComesFirstAndTheTitleLast) {
     caps.rmcup = "\x1b[?1049l";
     caps.quirks.title_stack = true;
     const std::string modes_off = caps.sgr0 + caps.cnorm + caps.rmcup;
-    const std::string clean = caps.sgr0 + caps.clear_all;
+    const std::string cleared = caps.sgr0 + caps.clear_all + caps.cnorm + caps.rmcup;
     struct Case {
         const char* what;
-        bool lend, clean_screen;
+        bool lend, clean_screen, finish;
         std::string written;  // after the take's own
     };
     const Case cases[] = {
-        {"the quit where the screen comes back", false, false, modes_off + "\x1b[23;0t"},
-        {"the quit where it does not", false, true, clean + modes_off + "\x1b[23;0t"},
-        {"lent to a viewer that clears", true, false, modes_off},
-        {"lent to a viewer that does not", true, true, clean + modes_off},
+        {"the quit where the screen comes back", false, false, true, modes_off},
+        {"the quit where it does not", false, true, true, cleared},
+        {"lent to a viewer that clears", true, false, false, modes_off + "\x1b[22;0t"},
+        {"lent to a viewer that does not", true, true, false, cleared + "\x1b[22;0t"},
+        {"the quit while the viewer has it", true, false, true,
+         modes_off + "\x1b[22;0t" + modes_off + "\x1b[23;0t"},
     };
     for (const Case& k : cases) {
         int master = -1, slave = -1;
@@ -113,13 +116,9 @@ TEST(GiveBack, ACleanScreenComesFirstAndTheTitleLast) {
         fcntl(master, F_SETFL, O_NONBLOCK);
         TerminalModes modes(slave, caps);
         ASSERT_TRUE(modes.take());
-        modes.save_title();
         modes.pending_output();  // as a frame would send it
-        if (k.lend) {
-            modes.lend(k.clean_screen);
-        } else {
-            modes.finish(false, k.clean_screen);
-        }
+        if (k.lend) modes.lend(k.clean_screen);
+        if (k.finish) modes.finish(false, k.clean_screen);
         std::string written;
         char buffer[512];
         for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) written.append(buffer, n);
