@@ -22,7 +22,7 @@ bool in_database(const std::string& term) {
     char file[PATH_MAX] = {};
     TERMTYPE entry{};
     if (_nc_read_entry(term.c_str(), file, &entry) != 1) return false;
-    // The TERMTYPE forms are kept for old tools and marked deprecated.
+        // The TERMTYPE forms are kept for old tools and marked deprecated.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     _nc_free_termtype(&entry);

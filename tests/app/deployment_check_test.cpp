@@ -191,9 +191,26 @@ TEST(ReportDeployment, EachProblemIsToldWithWhatToDo) {
          "cannot print; start it (systemctl start cups), or name the print server in "
          "CUPS_SERVER",
          "ready (0 errors, 1 warning)"},
-        {"lpstat timing out", [](DeploymentFacts& f) { f.printing.scheduler = no_answer(); },
-         "warning: the scheduler could not be asked (lpstat -r: no answer within 5 s): whether "
-         "entry J can print is not known; see systemctl status cups",
+        {"lpstat -r timing out", [](DeploymentFacts& f) { f.printing.scheduler = no_answer(); },
+         "warning: the scheduler does not answer (lpstat -r: no answer within 5 s): entry J "
+         "cannot print; restart it (systemctl restart cups), or check the print server asked "
+         "(CUPS_SERVER is not set: the local one, or the one client.conf names)",
+         "ready (0 errors, 1 warning)"},
+        {"a scheduler that takes the connection and then says nothing",
+         [](DeploymentFacts& f) {
+             f.printing.system_default = no_answer();
+             f.printing.queues = {};
+             f.printing.accepting = {};
+             f.printing.cups_server = "127.0.0.1:6391";
+         },
+         "warning: the scheduler does not answer (lpstat -d: no answer within 5 s): entry J "
+         "cannot print; restart it (systemctl restart cups), or check the print server asked "
+         "(CUPS_SERVER=\"127.0.0.1:6391\")",
+         "ready (0 errors, 1 warning)"},
+        {"lpstat -a timing out", [](DeploymentFacts& f) { f.printing.accepting = no_answer(); },
+         "warning: the scheduler does not answer (lpstat -a: no answer within 5 s): entry J "
+         "cannot print; restart it (systemctl restart cups), or check the print server asked "
+         "(CUPS_SERVER is not set: the local one, or the one client.conf names)",
          "ready (0 errors, 1 warning)"},
         {"no lpstat", [](DeploymentFacts& f) { f.printing.lpstat.path.reset(); },
          "warning: lpstat not found on PATH=/usr/bin:/bin: the printers and the scheduler are "
@@ -314,6 +331,18 @@ TEST(ReportDeployment, AStoppedSchedulerIsNotTakenForNoPrinter) {
     for (const std::string& line : report_deployment(facts).lines) {
         EXPECT_EQ(line.find("default printer"), std::string::npos) << line;
         EXPECT_EQ(line.find("queue"), std::string::npos) << line;
+    }
+}
+
+// A scheduler that stops answering is not called running, and nothing is
+// said of printers it could not be asked about.
+TEST(ReportDeployment, ASchedulerThatStopsAnsweringIsNotCalledRunning) {
+    DeploymentFacts facts = ready();
+    facts.printing.queues = no_answer();
+    facts.printing.accepting = {};
+    for (const std::string& line : report_deployment(facts).lines) {
+        EXPECT_EQ(line.find("scheduler running"), std::string::npos) << line;
+        EXPECT_EQ(line.find("printer lab"), std::string::npos) << line;
     }
 }
 

@@ -318,8 +318,10 @@ TEST_F(CheckTest, AnLpstatThatNeverAnswersIsCutShort) {
     EXPECT_EQ(check.status, 0) << check.out;
     // The scheduler is asked first, and nothing more once it has not answered.
     EXPECT_TRUE(has_line(check.out,
-                         "warning: the scheduler could not be asked (lpstat -r: no answer within "
-                         "5 s): whether entry J can print is not known; see systemctl status cups"))
+                         "warning: the scheduler does not answer (lpstat -r: no answer within 5 "
+                         "s): entry J cannot print; restart it (systemctl restart cups), or check "
+                         "the print server asked (CUPS_SERVER is not set: the local one, or the "
+                         "one client.conf names)"))
         << check.out;
     EXPECT_EQ(check.out.find("lpstat -d"), std::string::npos) << check.out;
 }
