@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <limits.h>
+// For the entry reader ncurses keeps for its own tools (infocmp): only it
+// tells a generic entry from a missing one.
+#define NCURSES_INTERNALS 1
 #include <term.h>
 #include <term_entry.h>
 #include <unistd.h>
@@ -18,15 +21,12 @@ bool refused(const Capabilities& capabilities, const char* name) {
 
 // setupterm fails alike for a type the database lacks and for a generic
 // entry ("unknown"); only reading the entry tells them apart.
+
 bool in_database(const std::string& term) {
     char file[PATH_MAX] = {};
-    TERMTYPE entry{};
-    if (_nc_read_entry(term.c_str(), file, &entry) != 1) return false;
-        // The TERMTYPE forms are kept for old tools and marked deprecated.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    _nc_free_termtype(&entry);
-#pragma GCC diagnostic pop
+    TERMTYPE2 entry{};
+    if (_nc_read_entry2(term.c_str(), file, &entry) != 1) return false;
+    _nc_free_termtype2(&entry);
     return true;
 }
 
