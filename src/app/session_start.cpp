@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "model/text.h"
+#include "terminal/terminal_quirks.h"
 
 namespace cemenu {
 namespace {
@@ -25,9 +26,9 @@ std::string terminal_shown(bool known_to_terminfo, const FarEnd& far_end, const 
     const bool answered = far_end.device_kind.has_value() || far_end.repeats_any_glyph.has_value();
     out += answered ? ", answered" : quirks.ask_terminal ? ", no answer in time" : ", not asked";
     out += quirks.rep ? ", REP drawn" : ", REP not drawn";
-    if (far_end.in_tmux || far_end.device_kind == 84) {
+    if (tmux_draws(far_end)) {
         out += ", in tmux";
-    } else if (far_end.in_screen || far_end.device_kind == 83) {
+    } else if (screen_draws(far_end)) {
         out += ", in GNU screen";
     } else {
         out += ", no multiplexer known";
