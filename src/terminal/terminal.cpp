@@ -85,6 +85,10 @@ void Terminal::start_idle_watch() {
     idle_watch::start(timeout, STDIN_FILENO);
 }
 
+long long Terminal::idle_end() const {
+    return idle_watch::ended() ? idle_watch::timeout().count() : 0;
+}
+
 // Started or continued in the background (`cemenu &`, `bg`), cemenu stops
 // as a job until it is brought to the foreground, as a program does whose
 // terminal use the system stops (the stop signals are blocked here, so the
@@ -299,10 +303,6 @@ void Terminal::SOUNDBEEP() {
 std::string Terminal::DATETEXT() {
     return clock_text("%m/%d/%Y");
 }
-long long Terminal::idle_end() const {
-    return idle_watch::ended() ? idle_watch::timeout().count() : 0;
-}
-
 std::string Terminal::TIMETEXT() {
     return clock_text("%H:%M:%S");
 }
