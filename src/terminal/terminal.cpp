@@ -169,10 +169,7 @@ const WindowPicture& Terminal::current_picture() {
 // A terminal that never takes the bytes cannot keep an ending signal
 // waiting: they are dropped and cemenu ends.
 void Terminal::send(const std::string& bytes) {
-    WriteWait wait = output_.write_wait();
-    wait.mask = &signals::output_wait_mask();
-    wait.interrupted = [] { return signals::exit_signal() != 0; };
-    const Written written = write_all(output_.fd(), bytes, wait);
+    const Written written = write_out(bytes);
     if (written == Written::kGone) hang_up();
     if (written == Written::kInterrupted) handle_events();
 }
@@ -347,10 +344,15 @@ void Terminal::draw() {
     const std::string frame =
         writer_.frame(current_picture(), 0, changed_rows_ ? &*changed_rows_ : nullptr);
     if (frame.empty()) return;
+    if (write_out(frame) == Written::kGone) hung_up_ = true;
+}
+
+// Every frame's write: it waits for room only until an ending signal.
+Written Terminal::write_out(const std::string& bytes) {
     WriteWait wait = output_.write_wait();
     wait.mask = &signals::output_wait_mask();
     wait.interrupted = [] { return signals::exit_signal() != 0; };
-    if (write_all(output_.fd(), frame, wait) == Written::kGone) hung_up_ = true;
+    return write_all(output_.fd(), bytes, wait);
 }
 
 std::string Terminal::run_command(std::string_view command_line) {
