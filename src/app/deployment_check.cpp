@@ -1,8 +1,6 @@
 #include "app/deployment_check.h"
 
 #include <dirent.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -144,15 +142,7 @@ void report_terminal(const DeploymentFacts& facts, CheckLines& lines) {
 }
 
 void report_locale(const LocaleFacts& locale, CheckLines& lines) {
-    // setlocale's order: the first of these that is set decides.
-    std::string source;
-    if (!locale.lc_all.empty()) {
-        source = "LC_ALL=" + locale.lc_all;
-    } else if (!locale.lc_ctype.empty()) {
-        source = "LC_CTYPE=" + locale.lc_ctype;
-    } else if (!locale.lang.empty()) {
-        source = "LANG=" + locale.lang;
-    }
+    const std::string source = locale.source();
     const std::string charset = "character set " + codeset_name(locale.codeset);
     const bool utf8 = is_utf8_codeset(locale.codeset);
     if (!locale.installed) {
@@ -270,13 +260,7 @@ DeploymentFacts survey_deployment(const std::string& publisher_folder,
     facts.printing = survey_printing(facts.search_path);
     facts.term = variable("TERM");
     facts.term_entry = look_up_terminfo(facts.term);
-    facts.locale.lc_all = variable("LC_ALL");
-    facts.locale.lc_ctype = variable("LC_CTYPE");
-    facts.locale.lang = variable("LANG");
-    const char* locale = setlocale(LC_CTYPE, nullptr);
-    facts.locale.locale = locale != nullptr ? locale : "C";
-    facts.locale.codeset = nl_langinfo(CODESET);
-    facts.locale.installed = locale_installed;
+    facts.locale = locale_facts(locale_installed);
     if (const char* tmout = std::getenv("TMOUT")) facts.tmout = tmout;
     facts.system_log_error = system_log_error();
     return facts;

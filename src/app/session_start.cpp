@@ -1,12 +1,11 @@
 #include "app/session_start.h"
 
-#include <langinfo.h>
-#include <locale.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
+#include "app/locale_facts.h"
 #include "model/text.h"
 #include "terminal/terminal_quirks.h"
 
@@ -37,19 +36,12 @@ std::string terminal_shown(bool known_to_terminfo, const FarEnd& far_end, const 
 }
 
 std::string locale_in_force(bool installed) {
-    std::string source;
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        if (const std::string value = variable(name); !value.empty()) {
-            source = std::string(name) + "=" + value;
-            break;
-        }
-    }
-    const char* locale = setlocale(LC_CTYPE, nullptr);
-    const std::string in_force = locale != nullptr ? locale : "C";
-    std::string out = source.empty() ? in_force + " (no locale variable set)"
-                      : installed    ? in_force + " from " + source
-                                     : in_force + " (" + source + " is not installed)";
-    return out + ", character set " + codeset_name(nl_langinfo(CODESET));
+    const LocaleFacts locale = locale_facts(installed);
+    const std::string source = locale.source();
+    std::string out = source.empty() ? locale.locale + " (no locale variable set)"
+                      : installed    ? locale.locale + " from " + source
+                                     : locale.locale + " (" + source + " is not installed)";
+    return out + ", character set " + codeset_name(locale.codeset);
 }
 
 SessionLog::Start session_start(const Terminal& terminal, const Course& course,
