@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/environment.h"
 #include "command/viewer_settings.h"
 #include "model/text.h"
 #include "posix/idle_timeout.h"
@@ -24,11 +25,6 @@ constexpr const char* kLocaleFix =
     "for a forced command set SetEnv LANG=C.UTF-8 LC_ALL=C.UTF-8 in its Match block of "
     "sshd_config, or command=\"env LC_ALL=C.UTF-8 cemenu\" for one key; in a shell, "
     "LC_ALL=C.UTF-8 cemenu";
-
-std::string variable(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
 
 const char* encoding_name(DocumentEncoding encoding) {
     return encoding == DocumentEncoding::kUtf8 ? "UTF-8" : "code page 437";
@@ -258,7 +254,7 @@ DeploymentFacts survey_deployment(const std::string& publisher_folder,
     facts.viewer = find_on_path("less", facts.search_path);
     facts.printer = find_on_path("lp", facts.search_path);
     facts.printing = survey_printing(facts.search_path);
-    facts.term = variable("TERM");
+    facts.term = environment_value("TERM");
     facts.term_entry = look_up_terminfo(facts.term);
     facts.locale = locale_facts(locale_installed);
     if (const char* tmout = std::getenv("TMOUT")) facts.tmout = tmout;

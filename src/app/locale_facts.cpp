@@ -3,17 +3,9 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include <cstdlib>
+#include "app/environment.h"
 
 namespace cemenu {
-namespace {
-
-std::string variable(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
-}  // namespace
 
 std::string LocaleFacts::source() const {
     if (!lc_all.empty()) return "LC_ALL=" + lc_all;
@@ -24,9 +16,9 @@ std::string LocaleFacts::source() const {
 
 LocaleFacts locale_facts(bool installed) {
     LocaleFacts facts;
-    facts.lc_all = variable("LC_ALL");
-    facts.lc_ctype = variable("LC_CTYPE");
-    facts.lang = variable("LANG");
+    facts.lc_all = environment_value("LC_ALL");
+    facts.lc_ctype = environment_value("LC_CTYPE");
+    facts.lang = environment_value("LANG");
     const char* locale = setlocale(LC_CTYPE, nullptr);
     facts.locale = locale != nullptr ? locale : "C";
     facts.codeset = nl_langinfo(CODESET);

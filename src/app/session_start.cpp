@@ -3,21 +3,12 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cstdlib>
-
+#include "app/environment.h"
 #include "app/locale_facts.h"
 #include "model/text.h"
 #include "terminal/terminal_quirks.h"
 
 namespace cemenu {
-namespace {
-
-std::string variable(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
-}  // namespace
 
 std::string terminal_shown(bool known_to_terminfo, const FarEnd& far_end, const Quirks& quirks) {
     std::string out = known_to_terminfo ? "terminfo entry"
@@ -51,7 +42,7 @@ SessionLog::Start session_start(const Terminal& terminal, const Course& course,
     start.user = user != nullptr ? user->pw_name : "uid " + std::to_string(getuid());
     const char* tty = ttyname(STDIN_FILENO);
     start.tty = tty != nullptr ? tty : "(unnamed)";
-    start.term = variable("TERM");
+    start.term = environment_value("TERM");
     start.terminal =
         terminal_shown(terminal.known_to_terminfo(), terminal.far_end(), terminal.quirks());
     start.locale = locale_in_force(locale_installed);
