@@ -183,6 +183,7 @@ void Terminal::ask_terminal() {
     send(modes_.pending_output() + question);
     answers_.asked(KeyReader::Clock::now());
     reader_.expect_answer_until(answers_.reader_hold());
+    reader_.expect_late_answer(AnswersDue::kLastAnswerWait);
 }
 
 // An answer still on its way is waited for until its time runs out,
@@ -211,7 +212,10 @@ void Terminal::wait_for_answers(KeyReader::Clock::time_point until) {
 void Terminal::hear_answers() {
     while (const std::optional<TerminalAnswer> answer = reader_.take_answer()) {
         const bool bce_before = type_.capabilities().quirks.bce;
-        if (type_.hear(*answer)) answers_.heard_last();
+        if (type_.hear(*answer)) {
+            answers_.heard_last();
+            reader_.expect_late_answer(std::nullopt);
+        }
         // What was erased may now show otherwise than the writer thinks.
         if (type_.capabilities().quirks.bce != bce_before) writer_.forget();
     }
