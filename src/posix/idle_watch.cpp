@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "posix/signal_actions.h"
+#include "posix/signals.h"
 #include "posix/terminal_last_input.h"
 
 namespace cemenu::idle_watch {
@@ -90,6 +91,7 @@ void start(const IdleTimeout& timeout, int terminal_fd) {
     sigemptyset(&alarm);
     sigaddset(&alarm, SIGALRM);
     sigprocmask(SIG_UNBLOCK, &alarm, nullptr);
+    signals::let_in_while_waiting(SIGALRM);
     g_started = 1;
     arm(timeout.after);
 }

@@ -214,6 +214,11 @@ void note(int sig) {
     }
 }
 
+void let_in_while_waiting(int sig) {
+    sigdelset(&g_sleep_mask, sig);
+    sigdelset(&g_output_wait_mask, sig);
+}
+
 void set_crash_restore(std::string_view terminal_reset) {
     g_reset_length = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);

@@ -50,6 +50,9 @@ bool take_continued();
 bool event_waiting();
 // Called from a wait that took the signal itself (sigtimedwait).
 void note(int signal_number);
+// Lets `signal_number` in while cemenu sleeps or waits for output too,
+// even if it was blocked when cemenu started (the idle watch's timer).
+void let_in_while_waiting(int signal_number);
 
 // How long the crash restore may be.
 inline constexpr std::size_t kCrashRestoreRoom = 1024;

@@ -107,6 +107,22 @@ TEST(IdleEnd, NoKeyForTmoutSecondsEndsTheSessionWhereverItWaits) {
     }
 }
 
+// Whoever started cemenu may have left SIGALRM blocked; the end still comes.
+TEST(IdleEnd, AnAlarmBlockedByWhoeverStartedCemenuStillEndsTheSession) {
+    CourseFolder course;
+    pty::Options o = cemenu_options(course.path());
+    o.env["TMOUT"] = "1";
+    sigset_t alarm, before;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    sigprocmask(SIG_BLOCK, &alarm, &before);
+    auto t = start_at_menu(o);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    const int status = t->wait_exit(1000 + kSlackMs);
+    ASSERT_NE(status, -1) << "still running";
+    expect_idle_end(*t, status, "the menu, SIGALRM blocked at start");
+}
+
 TEST(IdleEnd, KeysKeepTheMenuAlive) {
     CourseFolder course;
     pty::Options o = cemenu_options(course.path());
