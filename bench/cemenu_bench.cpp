@@ -166,10 +166,13 @@ bool count_cemenu_writes(Bench& b, Figures& f, const std::string& binary, const 
     t.settle(100);
     const int menu = bench::writes_logged(log);
     constexpr int kKeys = 10000;
+    const int bells = t.bells();
     t.send(screens::unwanted_keys(kKeys));
-    if (!check(t.wait_until([&] { return t.bells() >= kKeys; }, 60000), "the beeps", t))
+    // At most one beep for the keys of one read: the last comes once the
+    // terminal has been quiet a while.
+    if (!check(t.wait_until([&] { return t.bells() > bells; }, 60000), "the beeps", t))
         return false;
-    t.settle(200);
+    t.settle(300);
     f.add("first screen writes", title);
     f.add("menu screen writes", menu - title);
     f.add("writes for 10,000 unwanted keys", bench::writes_logged(log) - menu);
