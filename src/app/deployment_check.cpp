@@ -1,8 +1,6 @@
 #include "app/deployment_check.h"
 
 #include <dirent.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -10,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/environment.h"
 #include "command/viewer_settings.h"
 #include "model/text.h"
 #include "posix/idle_timeout.h"
@@ -26,11 +25,6 @@ constexpr const char* kLocaleFix =
     "for a forced command set SetEnv LANG=C.UTF-8 LC_ALL=C.UTF-8 in its Match block of "
     "sshd_config, or command=\"env LC_ALL=C.UTF-8 cemenu\" for one key; in a shell, "
     "LC_ALL=C.UTF-8 cemenu";
-
-std::string variable(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
 
 const char* encoding_name(DocumentEncoding encoding) {
     return encoding == DocumentEncoding::kUtf8 ? "UTF-8" : "code page 437";
@@ -144,15 +138,7 @@ void report_terminal(const DeploymentFacts& facts, CheckLines& lines) {
 }
 
 void report_locale(const LocaleFacts& locale, CheckLines& lines) {
-    // setlocale's order: the first of these that is set decides.
-    std::string source;
-    if (!locale.lc_all.empty()) {
-        source = "LC_ALL=" + locale.lc_all;
-    } else if (!locale.lc_ctype.empty()) {
-        source = "LC_CTYPE=" + locale.lc_ctype;
-    } else if (!locale.lang.empty()) {
-        source = "LANG=" + locale.lang;
-    }
+    const std::string source = locale.source();
     const std::string charset = "character set " + codeset_name(locale.codeset);
     const bool utf8 = is_utf8_codeset(locale.codeset);
     if (!locale.installed) {
@@ -268,15 +254,9 @@ DeploymentFacts survey_deployment(const std::string& publisher_folder,
     facts.viewer = find_on_path("less", facts.search_path);
     facts.printer = find_on_path("lp", facts.search_path);
     facts.printing = survey_printing(facts.search_path);
-    facts.term = variable("TERM");
+    facts.term = environment_value("TERM");
     facts.term_entry = look_up_terminfo(facts.term);
-    facts.locale.lc_all = variable("LC_ALL");
-    facts.locale.lc_ctype = variable("LC_CTYPE");
-    facts.locale.lang = variable("LANG");
-    const char* locale = setlocale(LC_CTYPE, nullptr);
-    facts.locale.locale = locale != nullptr ? locale : "C";
-    facts.locale.codeset = nl_langinfo(CODESET);
-    facts.locale.installed = locale_installed;
+    facts.locale = locale_facts(locale_installed);
     if (const char* tmout = std::getenv("TMOUT")) facts.tmout = tmout;
     facts.system_log_error = system_log_error();
     return facts;

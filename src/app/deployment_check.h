@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/check_lines.h"
+#include "app/locale_facts.h"
 #include "app/printing_check.h"
 #include "command/course.h"
 #include "command/document_survey.h"
@@ -17,14 +18,6 @@
 #include "terminal/terminfo_lookup.h"
 
 namespace cemenu {
-
-// The variables that choose the character set, and what came of them.
-struct LocaleFacts {
-    std::string lc_all, lc_ctype, lang;  // empty: not set (or empty, which is the same)
-    std::string locale;                  // LC_CTYPE in force
-    std::string codeset;                 // its character set, as nl_langinfo names it
-    bool installed = true;               // false: the one the variables name is not
-};
 
 // What was found, gathered by survey_deployment.
 struct DeploymentFacts {

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/environment.h"
 #include "model/text.h"
 #include "posix/process.h"
 
@@ -18,11 +19,6 @@ namespace cemenu {
 namespace {
 
 constexpr const char* kDefaultPrefix = "system default destination: ";
-
-std::string variable(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
 
 bool starts_with(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
@@ -33,7 +29,7 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 // lpoptions file (it is found by HOME, unless a client.conf there names
 // another server).
 BoundedRun ask_lpstat(const std::string& lpstat, const char* option, bool system_only) {
-    const std::string home = variable("HOME");
+    const std::string home = environment_value("HOME");
     struct stat info {};
     const bool own_server =
         !home.empty() && stat((home + "/.cups/client.conf").c_str(), &info) == 0;
@@ -224,9 +220,9 @@ void report_printing(const PrintingFacts& facts, CheckLines& lines) {
 PrintingFacts survey_printing(const std::string& search_path) {
     PrintingFacts facts;
     facts.search_path = search_path;
-    facts.lpdest = variable("LPDEST");
-    facts.printer_variable = variable("PRINTER");
-    if (const std::string home = variable("HOME"); !home.empty()) {
+    facts.lpdest = environment_value("LPDEST");
+    facts.printer_variable = environment_value("PRINTER");
+    if (const std::string home = environment_value("HOME"); !home.empty()) {
         facts.own_options_file = home + "/.cups/lpoptions";
         std::ifstream in(facts.own_options_file);
         for (std::string line; std::getline(in, line);) {

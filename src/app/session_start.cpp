@@ -1,23 +1,14 @@
 #include "app/session_start.h"
 
-#include <langinfo.h>
-#include <locale.h>
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cstdlib>
-
+#include "app/environment.h"
+#include "app/locale_facts.h"
 #include "model/text.h"
+#include "terminal/terminal_quirks.h"
 
 namespace cemenu {
-namespace {
-
-std::string variable(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
-}  // namespace
 
 std::string terminal_shown(bool known_to_terminfo, const FarEnd& far_end, const Quirks& quirks) {
     std::string out = known_to_terminfo ? "terminfo entry"
@@ -25,9 +16,9 @@ std::string terminal_shown(bool known_to_terminfo, const FarEnd& far_end, const 
     const bool answered = far_end.device_kind.has_value() || far_end.repeats_any_glyph.has_value();
     out += answered ? ", answered" : quirks.ask_terminal ? ", no answer in time" : ", not asked";
     out += quirks.rep ? ", REP drawn" : ", REP not drawn";
-    if (far_end.in_tmux || far_end.device_kind == 84) {
+    if (tmux_draws(far_end)) {
         out += ", in tmux";
-    } else if (far_end.in_screen || far_end.device_kind == 83) {
+    } else if (screen_draws(far_end)) {
         out += ", in GNU screen";
     } else {
         out += ", no multiplexer known";
@@ -36,19 +27,12 @@ std::string terminal_shown(bool known_to_terminfo, const FarEnd& far_end, const 
 }
 
 std::string locale_in_force(bool installed) {
-    std::string source;
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        if (const std::string value = variable(name); !value.empty()) {
-            source = std::string(name) + "=" + value;
-            break;
-        }
-    }
-    const char* locale = setlocale(LC_CTYPE, nullptr);
-    const std::string in_force = locale != nullptr ? locale : "C";
-    std::string out = source.empty() ? in_force + " (no locale variable set)"
-                      : installed    ? in_force + " from " + source
-                                     : in_force + " (" + source + " is not installed)";
-    return out + ", character set " + codeset_name(nl_langinfo(CODESET));
+    const LocaleFacts locale = locale_facts(installed);
+    const std::string source = locale.source();
+    std::string out = source.empty() ? locale.locale + " (no locale variable set)"
+                      : installed    ? locale.locale + " from " + source
+                                     : locale.locale + " (" + source + " is not installed)";
+    return out + ", character set " + codeset_name(locale.codeset);
 }
 
 SessionLog::Start session_start(const Terminal& terminal, const Course& course,
@@ -58,7 +42,7 @@ SessionLog::Start session_start(const Terminal& terminal, const Course& course,
     start.user = user != nullptr ? user->pw_name : "uid " + std::to_string(getuid());
     const char* tty = ttyname(STDIN_FILENO);
     start.tty = tty != nullptr ? tty : "(unnamed)";
-    start.term = variable("TERM");
+    start.term = environment_value("TERM");
     start.terminal =
         terminal_shown(terminal.known_to_terminfo(), terminal.far_end(), terminal.quirks());
     start.locale = locale_in_force(locale_installed);

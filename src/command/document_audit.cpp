@@ -14,16 +14,6 @@ namespace {
 constexpr char kCtrlZ = '\x1a';
 constexpr std::size_t kTabStop = 8;
 
-char32_t code_point(std::string_view character) {
-    const auto lead = static_cast<unsigned char>(character[0]);
-    if (character.size() == 1) return lead;
-    char32_t c = lead & (0x7F >> character.size());
-    for (std::size_t k = 1; k < character.size(); ++k) {
-        c = (c << 6) | (static_cast<unsigned char>(character[k]) & 0x3F);
-    }
-    return c;
-}
-
 // Each character's cells, as a UTF-8 terminal shows them.
 class Widths {
 public:
@@ -96,7 +86,7 @@ DocumentAudit audit_document(std::string_view bytes) {
         const int length = std::max(1, utf8_char_length(rest));
         const std::string_view character = rest.substr(0, static_cast<std::size_t>(length));
         rest.remove_prefix(character.size());
-        const char32_t c = code_point(character);
+        const char32_t c = utf8_code_point(character);
         if (c == '\n') {
             end_line();
             ++line;

@@ -24,16 +24,6 @@ constexpr std::string_view kBoxStandIns =
     "++++++++++++++++"
     "+/\\X-|-|-|-|-|-|";
 
-char32_t code_point(std::string_view character) {
-    const auto lead = static_cast<unsigned char>(character[0]);
-    if (character.size() == 1) return lead;
-    char32_t c = lead & (0x7F >> character.size());
-    for (std::size_t k = 1; k < character.size(); ++k) {
-        c = (c << 6) | (static_cast<unsigned char>(character[k]) & 0x3F);
-    }
-    return c;
-}
-
 }  // namespace
 
 ViewerCharset viewer_charset(std::string_view codeset) {
@@ -119,7 +109,7 @@ void LocaleEncoder::convert(std::string_view text, std::string& out) {
 }
 
 void LocaleEncoder::append_converted(std::string_view character, std::string& out) {
-    const char32_t c = code_point(character);
+    const char32_t c = utf8_code_point(character);
     Slot& slot = cache_[c % cache_.size()];
     if (slot.character != c) {
         const std::string bytes = converted(character);
@@ -185,7 +175,7 @@ std::string stand_in_for(const std::string& transliteration, bool letter, int ce
 std::string LocaleEncoder::converted(std::string_view character) {
     std::string out;
     if (plain_ != kNone && convert_one(plain_, character, out)) return out;
-    const char32_t c = code_point(character);
+    const char32_t c = utf8_code_point(character);
     if (const char box = box_stand_in(c); box != 0) return std::string(1, box);
     if (const char arrow = arrow_stand_in(c); arrow != 0) return std::string(1, arrow);
     int cells = 1;
@@ -201,7 +191,7 @@ std::string LocaleEncoder::transliterated(std::string_view character, int& cells
     // Both follow the LC_CTYPE in force: C.UTF-8's, which knows every
     // character's width and has language-neutral transliterations.
     const locale_t before = translit_locale_ != nullptr ? uselocale(translit_locale_) : nullptr;
-    const auto wide = static_cast<wchar_t>(code_point(character));
+    const auto wide = static_cast<wchar_t>(utf8_code_point(character));
     const int width = wcwidth(wide);
     cells = width < 0 ? 1 : width;
     letter = iswalpha(static_cast<wint_t>(wide)) != 0;

@@ -89,6 +89,16 @@ int utf8_char_length(std::string_view bytes) {
     return need;
 }
 
+char32_t utf8_code_point(std::string_view character) {
+    const auto lead = static_cast<std::uint8_t>(character[0]);
+    if (character.size() == 1) return lead;
+    char32_t c = lead & (0x7F >> character.size());
+    for (std::size_t k = 1; k < character.size(); ++k) {
+        c = (c << 6) | (static_cast<std::uint8_t>(character[k]) & 0x3F);
+    }
+    return c;
+}
+
 std::string cp437_from_utf8(std::string_view text) {
     std::string out;
     while (!text.empty()) {
@@ -100,10 +110,7 @@ std::string cp437_from_utf8(std::string_view text) {
         }
         char byte = '?';
         if (length > 1) {
-            const auto lead = static_cast<std::uint8_t>(text[0]);
-            char32_t c = lead & (0x7F >> length);
-            for (int k = 1; k < length; ++k)
-                c = (c << 6) | (text[static_cast<std::size_t>(k)] & 0x3F);
+            const char32_t c = utf8_code_point(text.substr(0, static_cast<std::size_t>(length)));
             for (int b = 0x80; b < 0x100; ++b) {
                 if (kHigh[static_cast<std::size_t>(b - 0x80)] == c) byte = static_cast<char>(b);
             }

@@ -18,6 +18,10 @@ void append_utf8(std::string& out, char32_t code_point);
 // UTF-8 (overlong forms and surrogates included).
 int utf8_char_length(std::string_view bytes);
 
+// The code point of `character`, one whole UTF-8 character (as
+// utf8_char_length measures it); a single byte stands for itself.
+char32_t utf8_code_point(std::string_view character);
+
 // UTF-8 text (a file name, a message) for the screen: each character as
 // its code page 437 byte, or '?' where code page 437 has none or the text
 // is not valid UTF-8.

@@ -211,10 +211,14 @@ std::optional<KeyReader::Clock::time_point> KeyReader::deadline() const {
 // than any key's: while one is due, what begins as one waits for its end.
 KeyReader::Clock::time_point KeyReader::held_until() const {
     const Clock::time_point typed = arrivals_.front().at + escape_delay_;
-    const bool may_be_answer = (buffer_.size() >= 2 && buffer_[0] == kEsc && buffer_[1] == '[') ||
-                               (buffer_.size() == 1 && buffer_[0] == kEsc && esc_ends_a_read_);
-    if (may_be_answer && answer_until_) return std::max(typed, *answer_until_);
-    return typed;
+    const bool begins_a_sequence = buffer_.size() >= 2 && buffer_[0] == kEsc && buffer_[1] == '[';
+    const bool may_be_answer =
+        begins_a_sequence || (buffer_.size() == 1 && buffer_[0] == kEsc && esc_ends_a_read_);
+    Clock::time_point until = typed;
+    if (may_be_answer && answer_until_) until = std::max(until, *answer_until_);
+    if (begins_a_sequence && late_hold_)
+        until = std::max(until, arrivals_.front().at + *late_hold_);
+    return until;
 }
 
 std::optional<TerminalAnswer> KeyReader::take_answer() {

@@ -73,6 +73,12 @@ public:
     // due.
     void expect_answer_until(std::optional<Clock::time_point> until) { answer_until_ = until; }
 
+    // While the terminal still owes an answer, even once that time is up,
+    // a start that can be one (ESC [ ...) is kept whole for up to `hold`
+    // from its first byte: over a link slower than the question's time an
+    // answer comes late and in pieces. Nothing: no answer is owed.
+    void expect_late_answer(std::optional<std::chrono::milliseconds> hold) { late_hold_ = hold; }
+
     // Bytes are waiting that do not make a whole key yet.
     bool incomplete() const { return !buffer_.empty(); }
     void clear();
@@ -115,6 +121,7 @@ private:
     Skipping skipping_ = Skipping::nothing;
     std::optional<Clock::time_point> last_arrival_;
     std::optional<Clock::time_point> answer_until_;
+    std::optional<std::chrono::milliseconds> late_hold_;
     bool esc_ends_a_read_ = false;  // the last read ended in an Esc, after other bytes
     bool utf8_;
     std::chrono::milliseconds escape_delay_;

@@ -33,7 +33,7 @@ void on_child(int) {}
 // terminal, its keys make no signals) gets none, so INT and QUIT can only
 // be meant for cemenu.
 using signals::kEnding;
-constexpr std::size_t kEndingWithTheKeys = signals::kEndingWhatever;  // TERM and HUP
+constexpr std::size_t kEndingWithTheKeys = signals::kEndingNotFromTheKeys;  // the child has them
 constexpr std::size_t kEndingWithoutTheKeys = kEnding.size();
 
 // While waiting: SIGCHLD and the ending signals come in only inside ppoll,

@@ -18,7 +18,7 @@ namespace cemenu::signals {
 // While a child has the terminal only the first two (TERM, HUP) are
 // cemenu's: INT and QUIT come from the keys, for the child.
 inline constexpr std::array<int, 4> kEnding = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-inline constexpr std::size_t kEndingWhatever = 2;
+inline constexpr std::size_t kEndingNotFromTheKeys = 2;  // TERM and HUP: first in kEnding
 
 // Catches `sig`, one of kEnding, as install() does: noted for
 // exit_signal(). The action it had goes into `old` if given.

@@ -85,6 +85,10 @@ void Terminal::start_idle_watch() {
     idle_watch::start(timeout, STDIN_FILENO);
 }
 
+long long Terminal::idle_end() const {
+    return idle_watch::ended() ? idle_watch::timeout().count() : 0;
+}
+
 // Started or continued in the background (`cemenu &`, `bg`), cemenu stops
 // as a job until it is brought to the foreground, as a program does whose
 // terminal use the system stops (the stop signals are blocked here, so the
@@ -165,10 +169,7 @@ const WindowPicture& Terminal::current_picture() {
 // A terminal that never takes the bytes cannot keep an ending signal
 // waiting: they are dropped and cemenu ends.
 void Terminal::send(const std::string& bytes) {
-    WriteWait wait = output_.write_wait();
-    wait.mask = &signals::output_wait_mask();
-    wait.interrupted = [] { return signals::exit_signal() != 0; };
-    const Written written = write_all(output_.fd(), bytes, wait);
+    const Written written = write_out(bytes);
     if (written == Written::kGone) hang_up();
     if (written == Written::kInterrupted) handle_events();
 }
@@ -182,6 +183,7 @@ void Terminal::ask_terminal() {
     send(modes_.pending_output() + question);
     answers_.asked(KeyReader::Clock::now());
     reader_.expect_answer_until(answers_.reader_hold());
+    reader_.expect_late_answer(AnswersDue::kLastAnswerWait);
 }
 
 // An answer still on its way is waited for until its time runs out,
@@ -210,7 +212,10 @@ void Terminal::wait_for_answers(KeyReader::Clock::time_point until) {
 void Terminal::hear_answers() {
     while (const std::optional<TerminalAnswer> answer = reader_.take_answer()) {
         const bool bce_before = type_.capabilities().quirks.bce;
-        if (type_.hear(*answer)) answers_.heard_last();
+        if (type_.hear(*answer)) {
+            answers_.heard_last();
+            reader_.expect_late_answer(std::nullopt);
+        }
         // What was erased may now show otherwise than the writer thinks.
         if (type_.capabilities().quirks.bce != bce_before) writer_.forget();
     }
@@ -299,10 +304,6 @@ void Terminal::SOUNDBEEP() {
 std::string Terminal::DATETEXT() {
     return clock_text("%m/%d/%Y");
 }
-long long Terminal::idle_end() const {
-    return idle_watch::ended() ? idle_watch::timeout().count() : 0;
-}
-
 std::string Terminal::TIMETEXT() {
     return clock_text("%H:%M:%S");
 }
@@ -347,10 +348,15 @@ void Terminal::draw() {
     const std::string frame =
         writer_.frame(current_picture(), 0, changed_rows_ ? &*changed_rows_ : nullptr);
     if (frame.empty()) return;
+    if (write_out(frame) == Written::kGone) hung_up_ = true;
+}
+
+// Every frame's write: it waits for room only until an ending signal.
+Written Terminal::write_out(const std::string& bytes) {
     WriteWait wait = output_.write_wait();
     wait.mask = &signals::output_wait_mask();
     wait.interrupted = [] { return signals::exit_signal() != 0; };
-    if (write_all(output_.fd(), frame, wait) == Written::kGone) hung_up_ = true;
+    return write_all(output_.fd(), bytes, wait);
 }
 
 std::string Terminal::run_command(std::string_view command_line) {

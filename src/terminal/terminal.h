@@ -102,6 +102,7 @@ private:
     void draw();
     const WindowPicture& current_picture();
     void send(const std::string& bytes);
+    Written write_out(const std::string& bytes);
     void ask_terminal();
     void wait_for_answers(KeyReader::Clock::time_point until);
     void wait_for_last_answer();

@@ -40,9 +40,17 @@ FarEnd far_end_from_environment() {
     return far_end;
 }
 
+bool tmux_draws(const FarEnd& far_end) {
+    return far_end.in_tmux || far_end.device_kind == kTmuxDevice;
+}
+
+bool screen_draws(const FarEnd& far_end) {
+    return far_end.in_screen || far_end.device_kind == kScreenDevice;
+}
+
 Quirks decide_quirks(const Capabilities& entry, const FarEnd& far_end) {
-    const bool screen = far_end.in_screen || far_end.device_kind == kScreenDevice;
-    const bool tmux = far_end.in_tmux || far_end.device_kind == kTmuxDevice;
+    const bool screen = screen_draws(far_end);
+    const bool tmux = tmux_draws(far_end);
     Quirks q;
     // Only what the terminal did counts: tmux repeats only ASCII, screen
     // and mosh nothing, whatever TERM says.

@@ -29,6 +29,10 @@ struct FarEnd {
 // What STY, TMUX and NO_COLOR say, before the terminal has answered.
 FarEnd far_end_from_environment();
 
+// Whether tmux, or GNU screen, draws: by the environment or the answer.
+bool tmux_draws(const FarEnd& far_end);
+bool screen_draws(const FarEnd& far_end);
+
 // The quirks flags for `entry` at `far_end`; the one place they are set.
 Quirks decide_quirks(const Capabilities& entry, const FarEnd& far_end);
 

@@ -48,7 +48,8 @@ TEST(Answers, RepeatsOnlyOnceTheTerminalShowedItDrawsThemAndEveryScreenIsExact) 
         int answer_delay_ms;
         int piece_bytes;  // 0: each answer whole
         bool twice;
-        bool repeats;  // REP in the frames
+        bool repeats;     // REP in the frames
+        int gap_ms = 40;  // between pieces
     };
     // Pieces 40 ms apart: further apart than the escape delay, and the
     // last comes after the first frame's wait.
@@ -61,13 +62,16 @@ TEST(Answers, RepeatsOnlyOnceTheTerminalShowedItDrawsThemAndEveryScreenIsExact) 
         {"draws REP, answers late in pieces of 2 bytes", false, 300, 2, false, true},
         {"ignores REP, answers twice in pieces", true, 0, 4, true, false},
         {"draws REP, answers twice", false, 0, 0, true, true},
+        // A link slower than the answers' time: they begin late and end
+        // after it, 150 ms between pieces.
+        {"draws REP, answers after 0.8 s in pieces of 4 bytes", false, 800, 4, false, true, 150},
     };
     for (const Case& k : cases) {
         pty::Options o = cemenu_options(course.path());
         o.ignores_repeat = k.ignores_repeat;
         o.answer_delay_ms = k.answer_delay_ms;
         o.answer_piece_bytes = k.piece_bytes;
-        o.answer_piece_gap_ms = k.piece_bytes > 0 ? 40 : 0;
+        o.answer_piece_gap_ms = k.piece_bytes > 0 ? k.gap_ms : 0;
         o.answers_twice = k.twice;
         pty::PtyTerminal t(o);
         const Screens seen = title_and_main(t, cells);

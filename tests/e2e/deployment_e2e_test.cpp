@@ -339,20 +339,13 @@ namespace {
 // the notice after the screen is given back shows it, never sends it.
 TEST(Notices, AnUnknownTermIsNamedWithItsControlBytesVisible) {
     CourseFolder course;
-    pty::Options o = cemenu_options(course.path());
-    o.env["TERM"] = "foot\x1b]0;PWNED\x07";
-    o.argv = {"/bin/sh", "-c", std::string(CEMENU_BINARY) + " 2>&1; echo exit=$?"};
-    pty::PtyTerminal t(o);
-    ASSERT_TRUE(t.wait_until([&] { return title_shown(t); })) << t.screen_text();
-    t.send(" ");
-    ASSERT_TRUE(t.wait_until([&] { return main_screen_whole(t); })) << t.screen_text();
-    t.send("q\r");
-    ASSERT_TRUE(t.wait_until([&] { return t.output().find("exit=") != std::string::npos; }));
-    EXPECT_NE(t.output().find("cemenu: terminal type foot^[]0;PWNED^G is not in the terminfo "
-                              "database"),
+    std::unique_ptr<pty::PtyTerminal> t;
+    ASSERT_NO_FATAL_FAILURE(quit_from_the_menu_with_term(course, "foot\x1b]0;PWNED\x07", t));
+    EXPECT_NE(t->output().find("cemenu: terminal type foot^[]0;PWNED^G is not in the terminfo "
+                               "database"),
               std::string::npos)
-        << t.output();
-    EXPECT_EQ(t.output().find("\x1b]0;PWNED"), std::string::npos);
+        << t->output();
+    EXPECT_EQ(t->output().find("\x1b]0;PWNED"), std::string::npos);
 }
 
 // Names and values from outside in the check: a folder's name, LPDEST,

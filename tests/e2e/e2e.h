@@ -70,6 +70,22 @@ inline std::unique_ptr<pty::PtyTerminal> start_at_menu(const pty::Options& optio
     return t;
 }
 
+// cemenu with TERM=`term`, its stderr on the terminal and its exit status
+// echoed after it, taken past the title and the main screen to the quit;
+// `t` then holds all it wrote, the notices after the screen included.
+inline void quit_from_the_menu_with_term(const CourseFolder& course, const std::string& term,
+                                         std::unique_ptr<pty::PtyTerminal>& t) {
+    pty::Options o = cemenu_options(course.path());
+    o.env["TERM"] = term;
+    o.argv = {"/bin/sh", "-c", std::string(CEMENU_BINARY) + " 2>&1; echo exit=$?"};
+    t = std::make_unique<pty::PtyTerminal>(o);
+    ASSERT_TRUE(t->wait_until([&] { return title_shown(*t); })) << t->screen_text();
+    t->send(" ");
+    ASSERT_TRUE(t->wait_until([&] { return main_screen_whole(*t); })) << t->screen_text();
+    t->send("q\r");
+    ASSERT_TRUE(t->wait_until([&] { return t->output().find("exit=") != std::string::npos; }));
+}
+
 // cemenu with the stand-ins, the stand-in viewer doing as `mode` says.
 inline pty::Options with_mode(const CourseFolder& course, const char* mode) {
     pty::Options o = cemenu_options(course.path());

@@ -96,23 +96,16 @@ TEST(Terminals, OutsideUtf8BoxesUseTheLineDrawingSetAndTextStaysReadable) {
 // goes on; the user is told once, after the screen is given back.
 TEST(Terminals, AnUnknownTypeIsDrawnAsAPlainAnsiTerminalAndSaidOnceAfterwards) {
     CourseFolder course;
-    pty::Options o = cemenu_options(course.path());
-    o.env["TERM"] = "foot-extra-nonexistent";
-    o.argv = {"/bin/sh", "-c", std::string(CEMENU_BINARY) + " 2>&1; echo exit=$?"};
-    pty::PtyTerminal t(o);
-    ASSERT_TRUE(t.wait_until([&] { return title_shown(t); })) << t.screen_text();
-    t.send(" ");
-    ASSERT_TRUE(t.wait_until([&] { return main_screen_whole(t); })) << t.screen_text();
-    t.send("q\r");
-    ASSERT_TRUE(t.wait_until([&] { return t.output().find("exit=") != std::string::npos; }));
+    std::unique_ptr<pty::PtyTerminal> t;
+    ASSERT_NO_FATAL_FAILURE(quit_from_the_menu_with_term(course, "foot-extra-nonexistent", t));
     const std::string notice =
         "cemenu: terminal type foot-extra-nonexistent is not in the terminfo database; the "
         "screens were drawn as for a plain ANSI terminal\r\nexit=0";
-    const std::size_t given_back = t.output().rfind("\x1b[?1049l");
+    const std::size_t given_back = t->output().rfind("\x1b[?1049l");
     ASSERT_NE(given_back, std::string::npos);
-    EXPECT_EQ(t.output().find(notice), t.output().size() - notice.size() - 2) << t.output();
-    EXPECT_LT(given_back, t.output().find(notice));
-    EXPECT_EQ(t.output().find("terminfo database"), t.output().rfind("terminfo database"));
+    EXPECT_EQ(t->output().find(notice), t->output().size() - notice.size() - 2) << t->output();
+    EXPECT_LT(given_back, t->output().find(notice));
+    EXPECT_EQ(t->output().find("terminfo database"), t->output().rfind("terminfo database"));
 }
 
 // A user's own entry whose cursor address asks for a text: the terminal

@@ -203,6 +203,7 @@ TEST(KeyReader, WhileAnAnswerIsDueWhatBeginsAsOneIsKeptWhole) {
         Keys keys;
         std::vector<int> finals;      // of the answers taken
         std::optional<int> deadline;  // after the last step
+        bool owed = false;            // the answer is still owed after its time
     };
     const Case cases[] = {
         {"an answer in pieces 40 ms apart",
@@ -236,10 +237,48 @@ TEST(KeyReader, WhileAnAnswerIsDueWhatBeginsAsOneIsKeptWhole) {
          {},
          {}},
         {"a key whole at once is not held", {{0, "\x1b[A"}, {0, ""}}, {"\x1b[A"}, {}, {}},
+        // Over a link slower than the answer's time: still owed, an answer
+        // is one however late its pieces come, each start held a second.
+        {"owed, one that began in time and ends after it",
+         {{900, "\x1b[>0;2"}, {1000, ""}, {1050, "76;0c"}, {1050, ""}},
+         {},
+         {'c'},
+         {},
+         true},
+        {"owed, one that begins late in pieces 150 ms apart",
+         {{1100, "\x1b[2;"}, {1200, ""}, {1250, "3R"}, {1250, ""}},
+         {},
+         {'R'},
+         {},
+         true},
+        {"owed, a late start is held a second from its first byte",
+         {{1100, "\x1b[>8"}, {1500, ""}},
+         {},
+         {},
+         2100,
+         true},
+        {"owed, and no longer",
+         {{1100, "\x1b[>8"}, {2100, ""}, {2110, "4c"}, {2110, ""}},
+         {"4", "c"},
+         {},
+         {},
+         true},
+        {"owed, an Esc typed alone late is still Esc",
+         {{1100, "\x1b"}, {1125, ""}},
+         {"\x1b"},
+         {},
+         {},
+         true},
+        {"nothing owed, a late start is taken as it stands",
+         {{1100, "\x1b[>8"}, {1125, ""}, {1150, "4c"}, {1150, ""}},
+         {"4", "c"},
+         {},
+         {}},
     };
     for (const Case& k : cases) {
         KeyReader reader(true, kDelay);
         reader.expect_answer_until(at(1000));
+        if (k.owed) reader.expect_late_answer(std::chrono::milliseconds(1000));
         Keys keys;
         std::vector<int> finals;
         for (const Step& step : k.steps) {
