@@ -47,10 +47,7 @@ void report_encoding(const std::string& name, const std::string& path, const Doc
         return;
     }
     lines.ok(name + " found: " + path);
-    const std::string where = "line " + std::to_string(audit.stray.line) + ", column " +
-                              std::to_string(audit.stray.column);
-    const std::string start = name + " is UTF-8 up to " + where + ", where byte 0x" +
-                              hex(audit.stray_byte, 2) + " is not UTF-8: ";
+    const std::string start = stray_byte_words(name, audit.stray, audit.stray_byte) + ": ";
     if (audit.encoding == DocumentEncoding::kCp437) {
         lines.warning(start +
                       "it will be read as code page 437 from line 1, so every character "
@@ -92,6 +89,12 @@ void report_audit(const std::string& name, const std::string& path, const Docume
 }
 
 }  // namespace
+
+std::string stray_byte_words(const std::string& name, const TextPlace& stray,
+                             std::uint8_t stray_byte) {
+    return name + " is UTF-8 up to line " + std::to_string(stray.line) + ", column " +
+           std::to_string(stray.column) + ", where byte 0x" + hex(stray_byte, 2) + " is not UTF-8";
+}
 
 CheckReport report_course_folder(const CourseFolderFacts& facts) {
     CheckLines lines;

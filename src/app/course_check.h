@@ -3,6 +3,7 @@
 // how cemenu will read it, and what a student's viewer will make of it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,11 @@ struct CourseFolderFacts {
 };
 
 CheckReport report_course_folder(const CourseFolderFacts& facts);
+
+// "NAME is UTF-8 up to line L, column C, where byte 0xHH is not UTF-8": the
+// start of both checks' warning about a stray byte.
+std::string stray_byte_words(const std::string& name, const TextPlace& stray,
+                             std::uint8_t stray_byte);
 
 // Reads each document of `folder` whole (up to a bound); changes nothing.
 CourseFolderFacts survey_course_folder(const std::string& folder);

@@ -3,11 +3,11 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "app/course_check.h"
 #include "app/environment.h"
 #include "command/viewer_settings.h"
 #include "model/text.h"
@@ -67,13 +67,8 @@ void report_documents(const DeploymentFacts& facts, CheckLines& lines) {
             case State::kFound:
                 lines.ok(name + " found, " + encoding_name(survey.encoding) + ": " + survey.path);
                 if (survey.stray.line != 0) {
-                    char byte[8];
-                    std::snprintf(byte, sizeof byte, "0x%02X", survey.stray_byte);
-                    lines.warning(name + " is UTF-8 up to line " +
-                                  std::to_string(survey.stray.line) + ", column " +
-                                  std::to_string(survey.stray.column) + ", where byte " + byte +
-                                  " is not UTF-8: it is read as code page 437 from line 1; "
-                                  "cemenu --check " +
+                    lines.warning(stray_byte_words(name, survey.stray, survey.stray_byte) +
+                                  ": it is read as code page 437 from line 1; cemenu --check " +
                                   survey.path.substr(0, survey.path.rfind('/')) + " says more");
                 }
                 break;

@@ -20,10 +20,6 @@ namespace {
 
 constexpr const char* kDefaultPrefix = "system default destination: ";
 
-bool starts_with(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 // lpstat's words are read, so it speaks in the C locale. For the system's
 // default, the user's own choices are left out: LPDEST, PRINTER and their
 // lpoptions file (it is found by HOME, unless a client.conf there names
@@ -36,12 +32,12 @@ BoundedRun ask_lpstat(const std::string& lpstat, const char* option, bool system
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
-        if (starts_with(entry, "LC_") || starts_with(entry, "LANG=") ||
-            starts_with(entry, "LANGUAGE=")) {
+        if (entry.starts_with("LC_") || entry.starts_with("LANG=") ||
+            entry.starts_with("LANGUAGE=")) {
             continue;
         }
-        if (system_only && (starts_with(entry, "LPDEST=") || starts_with(entry, "PRINTER=") ||
-                            (!own_server && starts_with(entry, "HOME=")))) {
+        if (system_only && (entry.starts_with("LPDEST=") || entry.starts_with("PRINTER=") ||
+                            (!own_server && entry.starts_with("HOME=")))) {
             continue;
         }
         environment.push_back(entry);
@@ -86,13 +82,13 @@ std::vector<Queue> queues_of(const PrintingFacts& facts) {
     std::vector<Queue> queues;
     for (const std::string& line : lines_of(facts.queues.output)) {
         // "printer NAME is idle.  enabled since ...", "printer NAME disabled since ..."
-        if (!starts_with(line, "printer ")) continue;
+        if (!line.starts_with("printer ")) continue;
         const std::string rest = line.substr(8);
         const std::size_t space = rest.find(' ');
         Queue queue;
         queue.name = rest.substr(0, space);
         queue.state_line = line;
-        queue.paused = space != std::string::npos && starts_with(rest.substr(space), " disabled");
+        queue.paused = space != std::string::npos && rest.substr(space).starts_with(" disabled");
         queues.push_back(queue);
     }
     for (const std::string& line : lines_of(facts.accepting.output)) {
@@ -103,7 +99,7 @@ std::vector<Queue> queues_of(const PrintingFacts& facts) {
         for (Queue& queue : queues) {
             if (queue.name != name) continue;
             queue.accept_line = line;
-            queue.rejecting = starts_with(line.substr(space), " not accepting");
+            queue.rejecting = line.substr(space).starts_with(" not accepting");
         }
     }
     return queues;
@@ -189,7 +185,7 @@ void report_printing(const PrintingFacts& facts, CheckLines& lines) {
     const std::vector<Queue> queues = queues_of(facts);
     const std::string answer = first_line(facts.system_default.output);
     std::string system_default;
-    if (!facts.system_default.timed_out && starts_with(answer, kDefaultPrefix)) {
+    if (!facts.system_default.timed_out && answer.starts_with(kDefaultPrefix)) {
         system_default = answer.substr(std::strlen(kDefaultPrefix));
         lines.ok("system default printer " + system_default + " (" +
                  lpstat_words("-d", facts.system_default) + ")");
@@ -226,7 +222,7 @@ PrintingFacts survey_printing(const std::string& search_path) {
         facts.own_options_file = home + "/.cups/lpoptions";
         std::ifstream in(facts.own_options_file);
         for (std::string line; std::getline(in, line);) {
-            if (!starts_with(line, "Default ")) continue;
+            if (!line.starts_with("Default ")) continue;
             facts.own_default = line.substr(8, line.find(' ', 8) - 8);
         }
     }
