@@ -1,7 +1,9 @@
 #include "app/deployment_check.h"
 
 #include <dirent.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -60,7 +62,44 @@ void report_course(const DeploymentFacts& facts, CheckLines& lines) {
     lines.warning(warning);
 }
 
+std::string mode_words(unsigned mode) {
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%04o", mode & 07777);
+    return octal;
+}
+
+// Root passes every permission check, so only the bits tell what a
+// student (another user) gets.
+void report_closed(const ClosedToOthers& closed, const std::string& course_folder,
+                   CheckLines& lines) {
+    const std::string what = !closed.folder ? closed.path
+                             : closed.path == course_folder
+                                 ? "the course folder " + closed.path
+                                 : "the folder " + closed.path + " on the way to the course";
+    const std::string verb = closed.folder ? "entered" : "read";
+    const std::string fix = std::string(closed.folder ? "chmod a+x " : "chmod a+r ") + closed.path;
+    const std::string refused =
+        closed.folder ? "students are refused every course document" : "students are refused it";
+    const std::string basis =
+        std::string(" (judged by its mode bits: this check runs as root, who ") +
+        (closed.folder ? "enters every folder" : "reads every file") + ")";
+    if (closed.group.empty()) {
+        lines.error(what + " cannot be " + verb + " by other users (mode " +
+                    mode_words(closed.mode) + "): " + refused + "; " + fix + basis);
+    } else {
+        lines.warning(what + " can be " + verb + " only by its owner and group " + closed.group +
+                      " (mode " + mode_words(closed.mode) + "): a student outside that group is " +
+                      (closed.folder ? "refused every course document" : "refused it") + "; " +
+                      fix + ", unless every student is in group " + closed.group + basis);
+    }
+}
+
 void report_documents(const DeploymentFacts& facts, CheckLines& lines) {
+    const std::string course_folder =
+        facts.course.folders.empty() ? "" : facts.course.folders.front();
+    for (const ClosedToOthers& closed : facts.closed_to_others) {
+        if (closed.folder) report_closed(closed, course_folder, lines);
+    }
     const std::string where = folder_names(facts.course.folders);
     for (const auto& [name, survey] : facts.documents) {
         switch (survey.state) {
@@ -70,6 +109,11 @@ void report_documents(const DeploymentFacts& facts, CheckLines& lines) {
                     lines.warning(stray_byte_words(name, survey.stray, survey.stray_byte) +
                                   ": it is read as code page 437 from line 1; cemenu --check " +
                                   survey.path.substr(0, survey.path.rfind('/')) + " says more");
+                }
+                for (const ClosedToOthers& closed : facts.closed_to_others) {
+                    if (!closed.folder && closed.path == survey.path) {
+                        report_closed(closed, course_folder, lines);
+                    }
                 }
                 break;
             case State::kMissing:
@@ -209,6 +253,34 @@ void report_system_log(int error, CheckLines& lines) {
     }
 }
 
+// Whether other users are kept out of `path` (a folder: entering; a file:
+// reading), and whether its group may.
+std::optional<ClosedToOthers> closed_to_others(const std::string& path, bool folder) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return std::nullopt;
+    const unsigned others = folder ? S_IXOTH : S_IROTH;
+    if ((info.st_mode & others) != 0) return std::nullopt;
+    ClosedToOthers closed{path, static_cast<unsigned>(info.st_mode), folder, ""};
+    if ((info.st_mode & (others << 3)) != 0) {
+        const group* g = getgrgid(info.st_gid);
+        closed.group = g != nullptr ? g->gr_name : std::to_string(info.st_gid);
+    }
+    return closed;
+}
+
+// The folder and each folder above it, the root last.
+std::vector<std::string> folder_and_above(const std::string& folder) {
+    std::vector<std::string> out;
+    std::string path = folder;
+    while (!path.empty() && path.front() == '/') {
+        out.push_back(path);
+        if (path == "/") break;
+        const std::size_t slash = path.find_last_of('/');
+        path = slash == 0 ? "/" : path.substr(0, slash);
+    }
+    return out;
+}
+
 // The folders beside `folder` whose names differ from its own only in case.
 std::vector<std::string> look_alikes(const std::string& folder) {
     std::vector<std::string> found;
@@ -256,6 +328,21 @@ DeploymentFacts survey_deployment(const std::string& publisher_folder,
     if (!publisher_folder.empty()) facts.publisher_look_alikes = look_alikes(publisher_folder);
     for (const char* name : kCourseDocuments) {
         facts.documents.emplace_back(name, survey_document(facts.course.folders, name));
+    }
+    if (geteuid() == 0) {
+        for (const std::string& course_folder : facts.course.folders) {
+            for (const std::string& folder : folder_and_above(course_folder)) {
+                if (auto closed = closed_to_others(folder, true)) {
+                    facts.closed_to_others.push_back(*closed);
+                }
+            }
+        }
+        for (const auto& [name, survey] : facts.documents) {
+            if (survey.state != State::kFound) continue;
+            if (auto closed = closed_to_others(survey.path, false)) {
+                facts.closed_to_others.push_back(*closed);
+            }
+        }
     }
     facts.search_path = search_path_from_environment();
     facts.viewer = find_on_path("less", facts.search_path);

@@ -19,6 +19,16 @@
 
 namespace cemenu {
 
+// Run as root, who reads every file and enters every folder: a course
+// document other users may not read, or a folder on the way to the course
+// they may not enter, judged by its mode bits.
+struct ClosedToOthers {
+    std::string path;
+    unsigned mode = 0;  // the permission bits
+    bool folder = false;
+    std::string group;  // the file's group, when it (and not others) may
+};
+
 // What was found, gathered by survey_deployment.
 struct DeploymentFacts {
     std::vector<CourseCandidate> candidates;
@@ -27,6 +37,7 @@ struct DeploymentFacts {
     // Folders beside the publisher's whose name differs from it only in case.
     std::vector<std::string> publisher_look_alikes;
     std::vector<std::pair<std::string, DocumentSurvey>> documents;  // the nine, in menu order
+    std::vector<ClosedToOthers> closed_to_others;                   // run as root only
     std::string search_path;
     FoundProgram viewer, printer;
     PrintingFacts printing;

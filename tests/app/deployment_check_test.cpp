@@ -269,6 +269,42 @@ TEST(ReportDeployment, EachProblemIsToldWithWhatToDo) {
          "LC_ALL=C.UTF-8 in its Match block of sshd_config, or command=\"env LC_ALL=C.UTF-8 "
          "cemenu\" for one key; in a shell, LC_ALL=C.UTF-8 cemenu",
          "ready (0 errors, 1 warning)"},
+        {"run as root, a document no other user may read",
+         [](DeploymentFacts& f) {
+             f.closed_to_others = {{f.documents[0].second.path, 0600, false, ""}};
+         },
+         "error: /usr/local/share/cemenu/course/TESTS.DOC cannot be read by other users (mode "
+         "0600): students are refused it; chmod a+r /usr/local/share/cemenu/course/TESTS.DOC "
+         "(judged by its mode bits: this check runs as root, who reads every file)",
+         "not ready (1 error, 0 warnings)"},
+        {"run as root, a document only its group may read",
+         [](DeploymentFacts& f) {
+             f.closed_to_others = {{f.documents[0].second.path, 0640, false, "staff"}};
+         },
+         "warning: /usr/local/share/cemenu/course/TESTS.DOC can be read only by its owner and "
+         "group staff (mode 0640): a student outside that group is refused it; chmod a+r "
+         "/usr/local/share/cemenu/course/TESTS.DOC, unless every student is in group staff "
+         "(judged by its mode bits: this check runs as root, who reads every file)",
+         "ready (0 errors, 1 warning)"},
+        {"run as root, a course folder no other user may enter",
+         [](DeploymentFacts& f) {
+             f.closed_to_others = {{"/usr/local/share/cemenu/course", 040700, true, ""}};
+         },
+         "error: the course folder /usr/local/share/cemenu/course cannot be entered by other "
+         "users (mode 0700): students are refused every course document; chmod a+x "
+         "/usr/local/share/cemenu/course (judged by its mode bits: this check runs as root, who "
+         "enters every folder)",
+         "not ready (1 error, 0 warnings)"},
+        {"run as root, a folder above the course no other user may enter",
+         [](DeploymentFacts& f) {
+             f.closed_to_others = {{"/usr/local/share/cemenu", 040750, true, "staff"}};
+         },
+         "warning: the folder /usr/local/share/cemenu on the way to the course can be entered "
+         "only by its owner and group staff (mode 0750): a student outside that group is refused "
+         "every course document; chmod a+x /usr/local/share/cemenu, unless every student is in "
+         "group staff (judged by its mode bits: this check runs as root, who enters every "
+         "folder)",
+         "ready (0 errors, 1 warning)"},
         {"no TMOUT", [](DeploymentFacts& f) { f.tmout.reset(); },
          "note: TMOUT is not set: a session nobody uses never ends; set it where the student's "
          "session starts (for a forced command SetEnv TMOUT=900 in its Match block of "

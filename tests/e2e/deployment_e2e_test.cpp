@@ -124,6 +124,10 @@ bool has_line(const std::string& out, const std::string& line) {
 // answers as `default_answer` and `scheduler_answer` say ("hang": never).
 class CheckTest : public ::testing::Test {
 protected:
+    // Installed for students, whom the check run as root judges by the
+    // mode bits: a scratch folder is the creator's only.
+    void SetUp() override { chmod(course_.path().c_str(), 0755); }
+
     void programs(const std::string& default_answer, const std::string& scheduler_answer,
                   bool with_less = true) {
         const auto script = [&](const std::string& name, const std::string& body) {
@@ -289,6 +293,34 @@ TEST_F(CheckTest, ATermASessionRefusesIsAnErrorForTheSameReason) {
         t.wait_exit(5000);
         EXPECT_EQ(t.output(), std::string(c.session) + "\r\n") << c.term;
     }
+}
+
+// Run as root the check cannot be refused anything: what students would be
+// refused is told by the mode bits.
+TEST_F(CheckTest, RunAsRootWhatOtherUsersCannotOpenIsAnError) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: another user is refused by the kernel";
+    programs("no system default destination", "scheduler is not running");
+    const std::string doc = course_.path() + "/SCHED_B.DOC";
+    ASSERT_EQ(chmod(doc.c_str(), 0600), 0);
+    ASSERT_EQ(chmod(course_.path().c_str(), 0700), 0);
+    const Check check = check_in(course_.path(), only_bin());
+    chmod(course_.path().c_str(), 0755);
+    EXPECT_EQ(check.status, 1) << check.out;
+    EXPECT_TRUE(has_line(check.out, "error: the course folder " + course_.path() +
+                                        " cannot be entered by other users (mode 0700): students "
+                                        "are refused every course document; chmod a+x " +
+                                        course_.path() +
+                                        " (judged by its mode bits: this check runs as root, "
+                                        "who enters every folder)"))
+        << check.out;
+    EXPECT_TRUE(has_line(check.out, "error: " + doc +
+                                        " cannot be read by other users (mode 0600): students "
+                                        "are refused it; chmod a+r " +
+                                        doc +
+                                        " (judged by its mode bits: this check runs as root, who "
+                                        "reads every file)"))
+        << check.out;
+    EXPECT_EQ(check.out.find("SCHED_A.DOC cannot"), std::string::npos) << check.out;
 }
 
 // Root reads every file: the check runs as an unprivileged user, with a
