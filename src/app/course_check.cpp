@@ -82,7 +82,7 @@ void report_audit(const std::string& name, const std::string& path, const Docume
     }
     if (audit.page_break_count > 0) {
         lines.note(name + " has " + plural(audit.page_break_count, "page break", "page breaks") +
-                   " (form feeds; " + numbers(audit.page_breaks, audit.page_break_count) +
+                   " (form feeds; " + numbers(audit.page_breaks, audit.page_break_lines) +
                    "): the viewer shows each as a rule of its own, the printer starts a new "
                    "page");
     }

@@ -76,6 +76,7 @@ DocumentAudit audit_document(std::string_view bytes) {
     LocaleEncoder ascii("ASCII");
     std::vector<char32_t> seen;
     std::size_t line = 1, cells = 0;
+    std::size_t last_break_line = 0;  // none yet: lines count from 1
     const auto end_line = [&] {
         if (cells > kDocumentColumns) note_line(audit.wide_lines, audit.wide_count, line);
         audit.widest = std::max(audit.widest, cells);
@@ -91,7 +92,9 @@ DocumentAudit audit_document(std::string_view bytes) {
             end_line();
             ++line;
         } else if (c == '\f') {
-            note_line(audit.page_breaks, audit.page_break_count, line);
+            ++audit.page_break_count;
+            if (line != last_break_line) note_line(audit.page_breaks, audit.page_break_lines, line);
+            last_break_line = line;
         } else if (c == '\t') {
             cells += kTabStop - cells % kTabStop;
         } else {

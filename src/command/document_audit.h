@@ -29,9 +29,11 @@ struct DocumentAudit {
     std::vector<std::size_t> wide_lines;
     std::size_t wide_count = 0;
     std::size_t widest = 0;
-    // Form feeds, by line: the first few, and how many.
-    std::vector<std::size_t> page_breaks;
+    // Form feeds: how many, and the lines that hold them (each once): the
+    // first few, and how many.
     std::size_t page_break_count = 0;
+    std::vector<std::size_t> page_breaks;
+    std::size_t page_break_lines = 0;
     // Characters a locale without UTF-8 (plain ASCII) shows as '?': each
     // once, the first few with the line where it first comes.
     struct Unshown {

@@ -54,6 +54,14 @@ TEST(AuditDocument, LinesWiderThanTheScreenAreCountedAndTheFirstNamed) {
     EXPECT_EQ(audit.widest, 81u);
 }
 
+// Thirty form feeds on one line are thirty page breaks on one line.
+TEST(AuditDocument, ALineOfManyPageBreaksIsListedOnce) {
+    const DocumentAudit audit = audit_document("a\r\n" + std::string(30, '\x0c') + "\r\n\x0c\r\n");
+    EXPECT_EQ(audit.page_break_count, 31u);
+    EXPECT_EQ(audit.page_breaks, (std::vector<std::size_t>{2, 3}));
+    EXPECT_EQ(audit.page_break_lines, 2u);
+}
+
 TEST(AuditDocument, PageBreaksAndWhatALocaleWithoutUtf8ShowsAsQuestionMarks) {
     const std::string doc =
         "Fees: \xc2\xa3 5, \xc2\xa5 7\r\n"  // £ ¥
@@ -65,6 +73,7 @@ TEST(AuditDocument, PageBreaksAndWhatALocaleWithoutUtf8ShowsAsQuestionMarks) {
     const DocumentAudit audit = audit_document(doc);
     EXPECT_EQ(audit.page_break_count, 2u);
     EXPECT_EQ(audit.page_breaks, (std::vector<std::size_t>{2, 4}));
+    EXPECT_EQ(audit.page_break_lines, 2u);
     ASSERT_EQ(audit.unshown_count, 3u);
     EXPECT_EQ(audit.unshown[0].character, U'£');
     EXPECT_EQ(audit.unshown[0].line, 1u);

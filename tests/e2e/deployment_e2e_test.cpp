@@ -376,6 +376,8 @@ TEST(CheckFolder, APublishersFolderIsCheckedDocumentByDocument) {
               "\r\n\x0c"
               "Fees \xc2\xa3 5\r\n";
     std::ofstream(c + "/NEWFED.DOC", std::ios::binary) << newfed;
+    // Three page breaks on one line, one on the next: each line said once.
+    std::ofstream(c + "/SCHED_A.DOC", std::ios::binary) << "a\r\n\x0c\x0c\x0c\r\n\x0c\r\n";
     const harness::ShellRun run =
         harness::run_shell(std::string("env -i PATH=/usr/bin:/bin LANG=C.UTF-8 ") + CEMENU_BINARY +
                            " --check '" + c + "' </dev/null 2>&1");
@@ -391,6 +393,8 @@ TEST(CheckFolder, APublishersFolderIsCheckedDocumentByDocument) {
                  "95 columns): the viewer wraps each onto the next row; shorten them"),
              std::string("note: NEWFED.DOC has 1 page break (form feeds; line 302): the viewer "
                          "shows each as a rule of its own, the printer starts a new page"),
+             std::string("note: SCHED_A.DOC has 4 page breaks (form feeds; lines 2, 3): the "
+                         "viewer shows each as a rule of its own, the printer starts a new page"),
              "error: SCHED_D.DOC missing in " + c + ": its entry would show a notice instead",
              "ok: TESTS.DOC found, code page 437 (DOS text): " + c + "/TESTS.DOC",
              std::string("result: not ready (1 error, 2 warnings)"),
