@@ -221,7 +221,7 @@ void report_idle_end(const std::optional<std::string>& tmout, CheckLines& lines)
     switch (timeout.reading) {
         case IdleTimeout::Reading::kSeconds:
             lines.ok("a session nobody uses ends after " + std::to_string(timeout.after.count()) +
-                     " s without a key (TMOUT=" + *tmout + ")");
+                     " s without a key (TMOUT=\"" + *tmout + "\")");
             break;
         case IdleTimeout::Reading::kUnset:
             lines.note(

@@ -102,6 +102,9 @@ int run_one_option(int argc, char** argv) {
         return refuse("one option at a time: \"" + std::string(option) + "\" and \"" + argv[i] +
                       "\" were given");
     }
+    if (option == "--check" && argc >= 3 && argv[2][0] == '\0') {
+        return refuse("--check was given an empty FOLDER: name the course folder to check");
+    }
     const bool folder_given = option == "--check" && argc >= 3 && argv[2][0] != '-';
     const int allowed = folder_given ? 3 : 2;
     if (argc > allowed) return refused(argv[allowed]);

@@ -77,7 +77,7 @@ TEST(ReportDeployment, AReadyDeploymentSaysWhatItFound) {
         "lab is idle.  enabled since Sat Jan  2 00:32:43 2027\")",
         "ok: terminal TERM=\"xterm-256color\" is known to terminfo",
         "ok: locale C.UTF-8 from LANG=C.UTF-8, character set UTF-8",
-        "ok: a session nobody uses ends after 900 s without a key (TMOUT=900)",
+        "ok: a session nobody uses ends after 900 s without a key (TMOUT=\"900\")",
         "ok: a system logger takes the session log at /dev/log: journalctl -t cemenu, or "
         "/var/log/syslog",
         "result: ready (0 errors, 0 warnings)",
@@ -309,6 +309,9 @@ TEST(ReportDeployment, EachProblemIsToldWithWhatToDo) {
          "note: TMOUT is not set: a session nobody uses never ends; set it where the student's "
          "session starts (for a forced command SetEnv TMOUT=900 in its Match block of "
          "sshd_config)",
+         "ready (0 errors, 0 warnings)"},
+        {"TMOUT with a blank before the number", [](DeploymentFacts& f) { f.tmout = " 5"; },
+         "ok: a session nobody uses ends after 5 s without a key (TMOUT=\" 5\")",
          "ready (0 errors, 0 warnings)"},
         {"TMOUT=0", [](DeploymentFacts& f) { f.tmout = "0"; },
          "note: TMOUT=\"0\": a session nobody uses never ends", "ready (0 errors, 0 warnings)"},
