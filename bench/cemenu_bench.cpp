@@ -166,10 +166,13 @@ bool count_cemenu_writes(Bench& b, Figures& f, const std::string& binary, const 
     t.settle(100);
     const int menu = bench::writes_logged(log);
     constexpr int kKeys = 10000;
+    const int bells = t.bells();
     t.send(screens::unwanted_keys(kKeys));
-    if (!check(t.wait_until([&] { return t.bells() >= kKeys; }, 60000), "the beeps", t))
+    // At most one beep for the keys of one read: the last comes once the
+    // terminal has been quiet a while.
+    if (!check(t.wait_until([&] { return t.bells() > bells; }, 60000), "the beeps", t))
         return false;
-    t.settle(200);
+    t.settle(300);
     f.add("first screen writes", title);
     f.add("menu screen writes", menu - title);
     f.add("writes for 10,000 unwanted keys", bench::writes_logged(log) - menu);
@@ -360,12 +363,14 @@ int main(int argc, char** argv) {
         "UTF-8, the DEC line-drawing set not used; \"w. DEC\": the same with it allowed.\n"
         "Exact: the screen shows as it should, cell for cell (ref: it is what \"should\" is).\n\n");
     std::string title;
+    bench::print_load();
     if (!bench::run_bytes_table(b.bounds, title)) return 1;
 
     std::printf(
         "\nBytes a frame, cemenu / curses, through one pass: each key's frame until the next\n"
         "key; the title from the start, its question and setting up included; the quit until\n"
         "the program has ended.\n\n");
+    bench::print_load();
     if (!bench::run_frames_table()) return 1;
 
     bench::ScreenTexts whole;
@@ -383,6 +388,7 @@ int main(int argc, char** argv) {
         "asks and waits for the answer before its title. Keys: to the screen showing the whole\n"
         "answer; Q Enter: to the program's exit.\n\n",
         s.rounds);
+    bench::print_load();
     if (!bench::run_paired_timings(s.rounds, floor_screen, whole)) return 1;
 
     std::printf(
@@ -392,8 +398,15 @@ int main(int argc, char** argv) {
         "the last exit; memory each while all show the main screen: PSS (its own pages and its\n"
         "share of those it has in common with the others) and RSS (all it has mapped in).\n\n",
         s.sessions, s.session_rounds, s.sessions);
+    bench::print_load();
     if (!bench::run_sessions_table(s.session_rounds, s.sessions, whole)) return 1;
 
+    std::printf(
+        "\nOther figures, min / median of %d runs, %d s idle, %d key tries a run. Writes:\n"
+        "write() calls, counted once under strace. Key answer: letter to the first byte of\n"
+        "the echo (cemenu), cursor key (dialog, whiptail), byte echoed (raw echo).\n\n",
+        s.runs, s.idle_seconds, s.tries);
+    bench::print_load();
     std::vector<std::string> programs = {"cemenu"};
     std::map<std::string, Figures> figures;
     if (!measure_cemenu(b, figures, "cemenu", CEMENU_BINARY)) return 1;
@@ -416,11 +429,6 @@ int main(int argc, char** argv) {
     if (run_raw_echo(figures["raw echo"], s)) programs.push_back("raw echo");
     if (bench::strace_path().empty())
         std::printf("strace is not installed: no write counts (Debian package strace)\n");
-    std::printf(
-        "\nOther figures, min / median of %d runs, %d s idle, %d key tries a run. Writes:\n"
-        "write() calls, counted once under strace. Key answer: letter to the first byte of\n"
-        "the echo (cemenu), cursor key (dialog, whiptail), byte echoed (raw echo).\n\n",
-        s.runs, s.idle_seconds, s.tries);
     print_table(figures, programs);
     print_json(figures, programs);
     return 0;

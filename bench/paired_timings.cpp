@@ -16,7 +16,7 @@ using cemenu::pty::PtyTerminal;
 namespace screens = cemenu::pty;
 using Ms = std::map<std::string, double>;
 
-constexpr const char* kFirstByte = "exec to the first byte";
+constexpr const char* kFirstByte = "start to the first byte";
 constexpr const char* kStart = "start to the whole title";
 constexpr const char* kFirstScreen = "start to the first screen";
 constexpr const char* kTitleKey = "title's key to main screen";

@@ -108,6 +108,16 @@ bool peer_painted(const cemenu::pty::PtyTerminal& t) {
     return t.screen_text().find("Quit to DOS") != std::string::npos;
 }
 
+void print_load() {
+    double one_minute = -1;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &one_minute) != 1) one_minute = -1;
+        std::fclose(f);
+    }
+    std::printf("Load as this table starts: %.2f over the last minute, %ld processors.\n\n",
+                one_minute, sysconf(_SC_NPROCESSORS_ONLN));
+}
+
 std::string find_program(const char* name) {
     for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
         const std::string path = std::string(dir) + "/" + name;

@@ -48,6 +48,10 @@ bool read_screen_texts(ScreenTexts& out);
 std::vector<std::string> peer_argv(const std::string& program);
 bool peer_painted(const cemenu::pty::PtyTerminal& t);
 
+// The machine's load as a table starts: the load average over the last
+// minute and the processors it is shared among, as a line of its own.
+void print_load();
+
 // The program in the usual folders; empty when it is not installed.
 std::string find_program(const char* name);
 
