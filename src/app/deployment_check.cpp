@@ -111,19 +111,31 @@ void report_program(const char* role, const char* name, const FoundProgram& foun
 }
 
 void report_terminal(const DeploymentFacts& facts, CheckLines& lines) {
+    using Use = TerminalTypeVerdict::Use;
+    const TerminalTypeVerdict& verdict = facts.term_verdict;
     if (facts.term.empty()) {
         lines.error(
             "TERM is not set: cemenu refuses to start without a terminal type; a student's "
             "ssh sends its own when the session has a terminal (pty in authorized_keys, "
             "PermitTTY yes)");
-    } else if (facts.term_entry == TerminfoEntry::kUsable) {
-        lines.ok("terminal TERM=" + facts.term + " is known to terminfo");
-    } else if (facts.term_entry == TerminfoEntry::kCannotMoveCursor) {
-        lines.error("terminal TERM=" + facts.term +
-                    " cannot move its cursor: cemenu refuses it; the student's terminal "
-                    "program must name its own type (xterm-256color, ...)");
+        return;
+    }
+    const std::string term = "TERM=\"" + facts.term + "\"";
+    if (verdict.use == Use::kEntry) {
+        lines.ok("terminal " + term + " is known to terminfo");
+    } else if (verdict.use == Use::kRefused) {
+        lines.error("terminal " + term + ": cemenu refuses it (" + verdict.refusal +
+                    "); the student's terminal program must name its own type "
+                    "(xterm-256color, ...)");
+    } else if (verdict.generic_entry) {
+        lines.warning("terminal " + term +
+                      " has only a generic terminfo entry, which names no real terminal: cemenu "
+                      "draws as for a plain ANSI terminal and shows documents with TERM=" +
+                      kViewerTermForUnknown +
+                      "; the student's terminal program must name its own type, or force one "
+                      "for this student only (env TERM=xterm-256color cemenu)");
     } else {
-        lines.warning("terminal TERM=" + facts.term +
+        lines.warning("terminal " + term +
                       " is not in the terminfo database: cemenu draws as for a plain ANSI "
                       "terminal and shows documents with TERM=" +
                       kViewerTermForUnknown +
@@ -250,7 +262,7 @@ DeploymentFacts survey_deployment(const std::string& publisher_folder,
     facts.printer = find_on_path("lp", facts.search_path);
     facts.printing = survey_printing(facts.search_path);
     facts.term = environment_value("TERM");
-    facts.term_entry = look_up_terminfo(facts.term);
+    facts.term_verdict = look_up_terminal_type(facts.term);
     facts.locale = locale_facts(locale_installed);
     if (const char* tmout = std::getenv("TMOUT")) facts.tmout = tmout;
     facts.system_log_error = system_log_error();

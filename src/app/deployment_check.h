@@ -31,7 +31,7 @@ struct DeploymentFacts {
     FoundProgram viewer, printer;
     PrintingFacts printing;
     std::string term;
-    TerminfoEntry term_entry = TerminfoEntry::kUnknown;
+    TerminalTypeVerdict term_verdict;  // what a session would make of TERM
     LocaleFacts locale;
     std::optional<std::string> tmout;  // nothing: not set
     int system_log_error = 0;          // 0: a system logger takes the session log

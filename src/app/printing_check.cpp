@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "app/environment.h"
@@ -126,7 +127,7 @@ Destination destination_of(const PrintingFacts& facts, const std::string& system
 
 void report_destination(const Destination& destination, const std::vector<Queue>& queues,
                         const PrintingFacts& facts, CheckLines& lines) {
-    if (destination.name.empty() || facts.queues.timed_out || queues.empty()) return;
+    if (destination.name.empty() || queues.empty()) return;
     // NAME/INSTANCE is an instance of the queue NAME.
     const std::string name = destination.name.substr(0, destination.name.find('/'));
     const auto queue =
@@ -169,9 +170,27 @@ void report_printing(const PrintingFacts& facts, CheckLines& lines) {
         return;
     }
     const std::string scheduler = lpstat_words("-r", facts.scheduler);
-    if (facts.scheduler.timed_out || facts.scheduler.start_error != 0) {
+    if (facts.scheduler.start_error != 0) {
         lines.warning("the scheduler could not be asked (" + scheduler +
                       "): whether entry J can print is not known; see systemctl status cups");
+        return;
+    }
+    // One that takes the connection and then says nothing: lp would wait
+    // on it as lpstat did.
+    const std::pair<const char*, const BoundedRun*> asked[] = {{"-r", &facts.scheduler},
+                                                               {"-d", &facts.system_default},
+                                                               {"-p", &facts.queues},
+                                                               {"-a", &facts.accepting}};
+    for (const auto& [option, run] : asked) {
+        if (!run->timed_out) continue;
+        const std::string server =
+            facts.cups_server.empty()
+                ? "CUPS_SERVER is not set: the local one, or the one client.conf names"
+                : "CUPS_SERVER=\"" + facts.cups_server + "\"";
+        lines.warning("the scheduler does not answer (" + lpstat_words(option, *run) +
+                      "): entry J cannot print; restart it (systemctl restart cups), or check "
+                      "the print server asked (" +
+                      server + ")");
         return;
     }
     if (first_line(facts.scheduler.output) != "scheduler is running") {
@@ -185,14 +204,10 @@ void report_printing(const PrintingFacts& facts, CheckLines& lines) {
     const std::vector<Queue> queues = queues_of(facts);
     const std::string answer = first_line(facts.system_default.output);
     std::string system_default;
-    if (!facts.system_default.timed_out && answer.starts_with(kDefaultPrefix)) {
+    if (answer.starts_with(kDefaultPrefix)) {
         system_default = answer.substr(std::strlen(kDefaultPrefix));
         lines.ok("system default printer " + system_default + " (" +
                  lpstat_words("-d", facts.system_default) + ")");
-    } else if (facts.system_default.timed_out || facts.queues.timed_out) {
-        lines.warning("the system default printer is not known (" +
-                      lpstat_words("-d", facts.system_default) + "; " +
-                      lpstat_words("-p", facts.queues) + ")");
     } else if (queues.empty()) {
         lines.warning("no printer queue at all (" + lpstat_words("-p", facts.queues) +
                       "): entry J cannot print; add the printer to CUPS "
@@ -218,6 +233,7 @@ PrintingFacts survey_printing(const std::string& search_path) {
     facts.search_path = search_path;
     facts.lpdest = environment_value("LPDEST");
     facts.printer_variable = environment_value("PRINTER");
+    facts.cups_server = environment_value("CUPS_SERVER");
     if (const std::string home = environment_value("HOME"); !home.empty()) {
         facts.own_options_file = home + "/.cups/lpoptions";
         std::ifstream in(facts.own_options_file);
@@ -232,8 +248,11 @@ PrintingFacts survey_printing(const std::string& search_path) {
     if (facts.scheduler.timed_out || first_line(facts.scheduler.output) != "scheduler is running") {
         return facts;
     }
+    // A scheduler that stops answering is not asked again: one wait in all.
     facts.system_default = ask_lpstat(*facts.lpstat.path, "-d", true);
+    if (facts.system_default.timed_out) return facts;
     facts.queues = ask_lpstat(*facts.lpstat.path, "-p", false);
+    if (facts.queues.timed_out) return facts;
     facts.accepting = ask_lpstat(*facts.lpstat.path, "-a", false);
     return facts;
 }

@@ -18,7 +18,8 @@ inline constexpr std::chrono::seconds kLpstatLimit{5};
 struct PrintingFacts {
     std::string search_path;
     FoundProgram lpstat;
-    // Asked first: the rest only when it says the scheduler runs.
+    // Asked first: the rest only when it says the scheduler runs, and
+    // each only while the scheduler answers.
     BoundedRun scheduler;       // lpstat -r
     BoundedRun system_default;  // lpstat -d, without this user's own default
     BoundedRun queues;          // lpstat -p
@@ -26,6 +27,7 @@ struct PrintingFacts {
     // This user's own default (lpoptions -d writes it), and the file.
     std::string own_default, own_options_file;
     std::string lpdest, printer_variable;  // LPDEST, PRINTER: lp takes them first
+    std::string cups_server;               // CUPS_SERVER: the scheduler asked, when set
 };
 
 void report_printing(const PrintingFacts& facts, CheckLines& lines);

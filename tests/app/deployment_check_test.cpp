@@ -54,7 +54,7 @@ DeploymentFacts ready() {
         "lab accepting requests since Sat Jan  2 00:32:43 2027\n"
         "desk accepting requests since Sat Jan  2 00:32:43 2027\n");
     facts.term = "xterm-256color";
-    facts.term_entry = TerminfoEntry::kUsable;
+    facts.term_verdict.use = TerminalTypeVerdict::Use::kEntry;
     facts.locale = {"", "", "C.UTF-8", "C.UTF-8", "UTF-8", true};
     facts.tmout = "900";
     return facts;
@@ -75,7 +75,7 @@ TEST(ReportDeployment, AReadyDeploymentSaysWhatItFound) {
         "ok: system default printer lab (lpstat -d: \"system default destination: lab\")",
         "ok: printer lab (the system default) takes jobs and prints them (lpstat -p: \"printer "
         "lab is idle.  enabled since Sat Jan  2 00:32:43 2027\")",
-        "ok: terminal TERM=xterm-256color is known to terminfo",
+        "ok: terminal TERM=\"xterm-256color\" is known to terminfo",
         "ok: locale C.UTF-8 from LANG=C.UTF-8, character set UTF-8",
         "ok: a session nobody uses ends after 900 s without a key (TMOUT=900)",
         "ok: a system logger takes the session log at /dev/log: journalctl -t cemenu, or "
@@ -191,9 +191,26 @@ TEST(ReportDeployment, EachProblemIsToldWithWhatToDo) {
          "cannot print; start it (systemctl start cups), or name the print server in "
          "CUPS_SERVER",
          "ready (0 errors, 1 warning)"},
-        {"lpstat timing out", [](DeploymentFacts& f) { f.printing.scheduler = no_answer(); },
-         "warning: the scheduler could not be asked (lpstat -r: no answer within 5 s): whether "
-         "entry J can print is not known; see systemctl status cups",
+        {"lpstat -r timing out", [](DeploymentFacts& f) { f.printing.scheduler = no_answer(); },
+         "warning: the scheduler does not answer (lpstat -r: no answer within 5 s): entry J "
+         "cannot print; restart it (systemctl restart cups), or check the print server asked "
+         "(CUPS_SERVER is not set: the local one, or the one client.conf names)",
+         "ready (0 errors, 1 warning)"},
+        {"a scheduler that takes the connection and then says nothing",
+         [](DeploymentFacts& f) {
+             f.printing.system_default = no_answer();
+             f.printing.queues = {};
+             f.printing.accepting = {};
+             f.printing.cups_server = "127.0.0.1:6391";
+         },
+         "warning: the scheduler does not answer (lpstat -d: no answer within 5 s): entry J "
+         "cannot print; restart it (systemctl restart cups), or check the print server asked "
+         "(CUPS_SERVER=\"127.0.0.1:6391\")",
+         "ready (0 errors, 1 warning)"},
+        {"lpstat -a timing out", [](DeploymentFacts& f) { f.printing.accepting = no_answer(); },
+         "warning: the scheduler does not answer (lpstat -a: no answer within 5 s): entry J "
+         "cannot print; restart it (systemctl restart cups), or check the print server asked "
+         "(CUPS_SERVER is not set: the local one, or the one client.conf names)",
          "ready (0 errors, 1 warning)"},
         {"no lpstat", [](DeploymentFacts& f) { f.printing.lpstat.path.reset(); },
          "warning: lpstat not found on PATH=/usr/bin:/bin: the printers and the scheduler are "
@@ -202,7 +219,7 @@ TEST(ReportDeployment, EachProblemIsToldWithWhatToDo) {
         {"TERM not set",
          [](DeploymentFacts& f) {
              f.term = "";
-             f.term_entry = TerminfoEntry::kUnknown;
+             f.term_verdict = {};
          },
          "error: TERM is not set: cemenu refuses to start without a terminal type; a student's "
          "ssh sends its own when the session has a terminal (pty in authorized_keys, PermitTTY "
@@ -211,17 +228,18 @@ TEST(ReportDeployment, EachProblemIsToldWithWhatToDo) {
         {"a terminal without cursor addressing",
          [](DeploymentFacts& f) {
              f.term = "dumb";
-             f.term_entry = TerminfoEntry::kCannotMoveCursor;
+             f.term_verdict = {};
+             f.term_verdict.refusal = "this terminal cannot move its cursor";
          },
-         "error: terminal TERM=dumb cannot move its cursor: cemenu refuses it; the student's "
-         "terminal program must name its own type (xterm-256color, ...)",
+         "error: terminal TERM=\"dumb\": cemenu refuses it (this terminal cannot move its "
+         "cursor); the student's terminal program must name its own type (xterm-256color, ...)",
          "not ready (1 error, 0 warnings)"},
         {"a TERM terminfo lacks",
          [](DeploymentFacts& f) {
              f.term = "foot-extra";
-             f.term_entry = TerminfoEntry::kUnknown;
+             f.term_verdict.use = TerminalTypeVerdict::Use::kPlainAnsi;
          },
-         "warning: terminal TERM=foot-extra is not in the terminfo database: cemenu draws as "
+         "warning: terminal TERM=\"foot-extra\" is not in the terminfo database: cemenu draws as "
          "for a plain ANSI terminal and shows documents with TERM=xterm; install the entry "
          "(apt-get install ncurses-term), or force a known type for this student only (env "
          "TERM=xterm-256color cemenu)",
@@ -313,6 +331,18 @@ TEST(ReportDeployment, AStoppedSchedulerIsNotTakenForNoPrinter) {
     for (const std::string& line : report_deployment(facts).lines) {
         EXPECT_EQ(line.find("default printer"), std::string::npos) << line;
         EXPECT_EQ(line.find("queue"), std::string::npos) << line;
+    }
+}
+
+// A scheduler that stops answering is not called running, and nothing is
+// said of printers it could not be asked about.
+TEST(ReportDeployment, ASchedulerThatStopsAnsweringIsNotCalledRunning) {
+    DeploymentFacts facts = ready();
+    facts.printing.queues = no_answer();
+    facts.printing.accepting = {};
+    for (const std::string& line : report_deployment(facts).lines) {
+        EXPECT_EQ(line.find("scheduler running"), std::string::npos) << line;
+        EXPECT_EQ(line.find("printer lab"), std::string::npos) << line;
     }
 }
 

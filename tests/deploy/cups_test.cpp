@@ -3,6 +3,8 @@
 // the queue received must be TESTS.DOC decoded, byte for byte.
 #include <pwd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 
 #include "command/document_decoder.h"
@@ -311,6 +313,27 @@ TEST_F(RealScheduler, TheCheckTellsEachStateOfTheQueueAndTheScheduler) {
         << out;
     EXPECT_EQ(out.find("default printer"), std::string::npos) << out;
     EXPECT_TRUE(has_line(out, "result: ready (0 errors, 1 warning)")) << out;
+}
+
+// A scheduler that takes connections and answers nothing (stopped, not
+// ended): one wait, then it is said not to answer, with what to do.
+TEST_F(RealScheduler, AHungSchedulerCostsOneWaitAndIsSaidNotToAnswer) {
+    ASSERT_EQ(kill(cupsd_->pid(), SIGSTOP), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const std::string out = check();
+    const auto took = std::chrono::steady_clock::now() - start;
+    kill(cupsd_->pid(), SIGCONT);
+    EXPECT_NE(out.find("\nwarning: the scheduler does not answer (lpstat "), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("no answer within 5 s): entry J cannot print; restart it (systemctl "
+                       "restart cups), or check the print server asked (CUPS_SERVER=\"" +
+                       server_ + "\")\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("scheduler running"), std::string::npos) << out;
+    EXPECT_EQ(out.find("default printer"), std::string::npos) << out;
+    // Each lpstat has 5 s: a second wait would take it past 10 s.
+    EXPECT_LT(took, std::chrono::seconds(9)) << out;
 }
 
 // lpoptions -d run as root sets root's own default: a student still has

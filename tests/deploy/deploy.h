@@ -95,6 +95,7 @@ public:
     Daemon(const Daemon&) = delete;
     Daemon& operator=(const Daemon&) = delete;
 
+    pid_t pid() const { return pid_; }
     bool running() {
         if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) != 0) pid_ = -1;
         return pid_ > 0;

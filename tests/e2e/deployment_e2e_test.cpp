@@ -167,7 +167,7 @@ TEST_F(CheckTest, AWholeCourseIsReadyWithoutAPrinter) {
              std::string("warning: scheduler not running (lpstat -r: \"scheduler is not "
                          "running\"): entry J cannot print; start it (systemctl start cups), or "
                          "name the print server in CUPS_SERVER"),
-             std::string("ok: terminal TERM=xterm is known to terminfo"),
+             std::string("ok: terminal TERM=\"xterm\" is known to terminfo"),
              std::string("ok: locale C.UTF-8 from LANG=C.UTF-8, character set UTF-8"),
              std::string("result: ready (0 errors, 1 warning)"),
          }) {
@@ -239,12 +239,56 @@ TEST_F(CheckTest, AnUnknownTermIsAWarningThatSaysWhatIsUsedInstead) {
     const Check check = check_in(course_.path(), only_bin(), "TERM=foot-extra-nonexistent");
     EXPECT_EQ(check.status, 0) << check.out;
     EXPECT_TRUE(has_line(check.out,
-                         "warning: terminal TERM=foot-extra-nonexistent is not in the terminfo "
+                         "warning: terminal TERM=\"foot-extra-nonexistent\" is not in the terminfo "
                          "database: cemenu draws as for a plain ANSI terminal and shows "
                          "documents with TERM=xterm; install the entry (apt-get install "
                          "ncurses-term), or force a known type for this student only (env "
                          "TERM=xterm-256color cemenu)"))
         << check.out;
+}
+
+// The check refuses the TERMs a session refuses, for the reason the session
+// gives; a generic entry is not called missing.
+TEST_F(CheckTest, ATermASessionRefusesIsAnErrorForTheSameReason) {
+    programs("no system default destination", "scheduler is not running");
+    struct Case {
+        const char* term;
+        const char* session;  // what cemenu says on the terminal
+        const char* check;    // the check's line
+        int status;
+    };
+    const Case cases[] = {
+        {"lpr", "cemenu: this terminal cannot move its cursor (TERM=lpr)\r\nexit=1",
+         "error: terminal TERM=\"lpr\": cemenu refuses it (this terminal cannot move its "
+         "cursor); the student's terminal program must name its own type (xterm-256color, ...)",
+         1},
+        {"tty33", "cemenu: this terminal cannot move its cursor (TERM=tty33)\r\nexit=1",
+         "error: terminal TERM=\"tty33\": cemenu refuses it (this terminal cannot move its "
+         "cursor); the student's terminal program must name its own type (xterm-256color, ...)",
+         1},
+        {"dumb", "cemenu: this terminal cannot move its cursor (TERM=dumb)\r\nexit=1",
+         "error: terminal TERM=\"dumb\": cemenu refuses it (this terminal cannot move its "
+         "cursor); the student's terminal program must name its own type (xterm-256color, ...)",
+         1},
+        {"unknown", "",
+         "warning: terminal TERM=\"unknown\" has only a generic terminfo entry, which names no "
+         "real terminal: cemenu draws as for a plain ANSI terminal and shows documents with "
+         "TERM=xterm; the student's terminal program must name its own type, or force one for "
+         "this student only (env TERM=xterm-256color cemenu)",
+         0},
+    };
+    for (const Case& c : cases) {
+        const Check check = check_in(course_.path(), only_bin(), std::string("TERM=") + c.term);
+        EXPECT_EQ(check.status, c.status) << check.out;
+        EXPECT_TRUE(has_line(check.out, c.check)) << c.term << "\n" << check.out;
+        if (*c.session == '\0') continue;
+        pty::Options o = cemenu_options(course_.path());
+        o.env["TERM"] = c.term;
+        o.argv = {"/bin/sh", "-c", std::string(CEMENU_BINARY) + " 2>&1; echo \"exit=$?\""};
+        pty::PtyTerminal t(o);
+        t.wait_exit(5000);
+        EXPECT_EQ(t.output(), std::string(c.session) + "\r\n") << c.term;
+    }
 }
 
 // Root reads every file: the check runs as an unprivileged user, with a
@@ -274,8 +318,10 @@ TEST_F(CheckTest, AnLpstatThatNeverAnswersIsCutShort) {
     EXPECT_EQ(check.status, 0) << check.out;
     // The scheduler is asked first, and nothing more once it has not answered.
     EXPECT_TRUE(has_line(check.out,
-                         "warning: the scheduler could not be asked (lpstat -r: no answer within "
-                         "5 s): whether entry J can print is not known; see systemctl status cups"))
+                         "warning: the scheduler does not answer (lpstat -r: no answer within 5 "
+                         "s): entry J cannot print; restart it (systemctl restart cups), or check "
+                         "the print server asked (CUPS_SERVER is not set: the local one, or the "
+                         "one client.conf names)"))
         << check.out;
     EXPECT_EQ(check.out.find("lpstat -d"), std::string::npos) << check.out;
 }
@@ -374,7 +420,7 @@ TEST(Notices, TheCheckShowsNoControlByteRaw) {
          }) {
         EXPECT_TRUE(has_line(run.output, line)) << line << "\n---\n" << run.output;
     }
-    EXPECT_NE(run.output.find("terminal TERM=x^[]0;PWNED^G is not in the terminfo database"),
+    EXPECT_NE(run.output.find("terminal TERM=\"x^[]0;PWNED^G\" is not in the terminfo database"),
               std::string::npos)
         << run.output;
     const harness::ShellRun check_folder = harness::run_shell(
