@@ -50,13 +50,13 @@ nanoseconds time_left_now() {
     return idle_time_left(seconds(g_after), own, terminal_idle());
 }
 
-void arm(nanoseconds in) {
+bool arm(nanoseconds in) {
     // A whole millisecond at least: a timer set to zero is a timer stopped.
     in = std::max(in, nanoseconds(1000000));
     struct itimerspec when {};
     when.it_value.tv_sec = static_cast<time_t>(in.count() / 1000000000);
     when.it_value.tv_nsec = static_cast<long>(in.count() % 1000000000);
-    timer_settime(g_timer, 0, &when, nullptr);
+    return timer_settime(g_timer, 0, &when, nullptr) == 0;
 }
 
 // Keys that came since the timer was set move the end; only when none has
@@ -77,15 +77,15 @@ void on_alarm(int) {
 
 }  // namespace
 
-void start(const IdleTimeout& timeout, int terminal_fd) {
-    if (!timeout.ends() || g_started != 0) return;
+bool start(const IdleTimeout& timeout, int terminal_fd) {
+    if (!timeout.ends() || g_started != 0) return true;
     g_after = timeout.after.count();
     g_terminal_fd = terminal_fd;
     g_last_key_ns.store(now_on(CLOCK_MONOTONIC).count());
     struct sigevent event {};
     event.sigev_notify = SIGEV_SIGNAL;
     event.sigev_signo = SIGALRM;
-    if (timer_create(CLOCK_MONOTONIC, &event, &g_timer) != 0) return;
+    if (timer_create(CLOCK_MONOTONIC, &event, &g_timer) != 0) return false;
     set_action(SIGALRM, on_alarm, nullptr, SA_RESTART);
     sigset_t alarm;
     sigemptyset(&alarm);
@@ -93,7 +93,12 @@ void start(const IdleTimeout& timeout, int terminal_fd) {
     sigprocmask(SIG_UNBLOCK, &alarm, nullptr);
     signals::let_in_while_waiting(SIGALRM);
     g_started = 1;
-    arm(timeout.after);
+    if (arm(timeout.after)) return true;
+    const int error = errno;
+    g_started = 0;
+    timer_delete(g_timer);
+    errno = error;
+    return false;
 }
 
 void note_key() {

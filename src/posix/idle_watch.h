@@ -16,8 +16,9 @@
 namespace cemenu::idle_watch {
 
 // Starts watching keys on the terminal `terminal_fd`; does nothing when
-// `timeout` never ends.
-void start(const IdleTimeout& timeout, int terminal_fd);
+// `timeout` never ends. False, with errno set, when no timer could be set:
+// the session then never ends by itself.
+bool start(const IdleTimeout& timeout, int terminal_fd);
 
 // A key came, read by cemenu.
 void note_key();

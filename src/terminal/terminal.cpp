@@ -82,7 +82,11 @@ void Terminal::start_idle_watch() {
         idle_notice_ = "TMOUT=\"" + visible(tmout) +
                        "\" is not a whole number of seconds: the session does not end when idle";
     }
-    idle_watch::start(timeout, STDIN_FILENO);
+    if (!idle_watch::start(timeout, STDIN_FILENO)) {
+        idle_notice_ = "TMOUT=" + std::to_string(timeout.after.count()) +
+                       ": no timer could be set (" + std::strerror(errno) +
+                       "): the session does not end when idle";
+    }
 }
 
 long long Terminal::idle_end() const {

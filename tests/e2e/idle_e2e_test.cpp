@@ -207,5 +207,22 @@ TEST(IdleEnd, WithoutATimeoutNoTimerRunsAndWithOneNothingWakesWhileIdle) {
     }
 }
 
+// Where no timer can be had (the signal queue's limit: a timer holds a
+// place in it), the session cannot end when idle, and the user is told.
+TEST(IdleEnd, NoTimerToBeHadIsSaid) {
+    CourseFolder course;
+    pty::Options o = cemenu_options(course.path());
+    o.env["TMOUT"] = "900";
+    o.argv = {"/usr/bin/prlimit", "--sigpending=0", "--", CEMENU_BINARY};
+    auto t = start_at_menu(o);
+    EXPECT_EQ(timers_of(t->pid()).find("signal: 14/"), std::string::npos);
+    t->send("q\r");
+    EXPECT_EQ(exit_code(t->wait_exit()), 0);
+    EXPECT_NE(t->output().find("cemenu: TMOUT=900: no timer could be set (Resource temporarily "
+                               "unavailable): the session does not end when idle"),
+              std::string::npos)
+        << t->output();
+}
+
 }  // namespace
 }  // namespace cemenu::e2e
