@@ -139,8 +139,7 @@ TEST(CommandLine, HelpAndVersionAnswerAndAnythingElseIsRefused) {
                "one option at a time: \"--check\" and \"--version\" were given"},
           Case{"--help --check", "one option at a time: \"--help\" and \"--check\" were given"},
           Case{"--check /srv/course extra", "unexpected argument \"extra\""},
-          Case{"--check ''",
-               "--check was given an empty FOLDER: name the course folder to check"},
+          Case{"--check ''", "--check was given an empty FOLDER: name the course folder to check"},
           // A window title in the refused word stays on the line.
           Case{"\"$(printf 'x\\033]0;owned\\007')\"", "unexpected argument \"x^[]0;owned^G\""},
           Case{"--", "unknown option \"--\""}}) {
