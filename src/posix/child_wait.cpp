@@ -24,6 +24,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kGrace = std::chrono::seconds(3);
 // ...when the user asked for it to end: they wait for the menu.
 constexpr auto kStopGrace = std::chrono::seconds(1);
+// ...when the terminal it shows on has gone: nobody sees it finish, and a
+// viewer caught in its own handler by the hang-up would hold the session.
+constexpr auto kHungUpGrace = std::chrono::seconds(1);
 
 void on_child(int) {}
 
@@ -166,7 +169,9 @@ ChildEnd wait_for_child(pid_t child, int output_fd, pid_t companion, WhenStopped
             end.ending_signal = sig;
             signal_child(child, SIGTERM);
             signal_child(child, SIGCONT);
-            kill_at = Clock::now() + kGrace;
+            const bool shown_on_a_gone_terminal =
+                sig == SIGHUP && when_stopped == WhenStopped::kStopToo;
+            kill_at = Clock::now() + (shown_on_a_gone_terminal ? kHungUpGrace : kGrace);
         }
         // The user asked for the child to end (Esc while printing).
         const bool stop = watch != nullptr && watch->woken && watch->woken();

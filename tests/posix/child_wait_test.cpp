@@ -133,6 +133,38 @@ TEST(WaitForChild, EachCaseEndsAsItShould) {
     }
 }
 
+// A child that will not end is killed after its grace: a second where the
+// terminal it showed on has gone, three where cemenu was told to end.
+TEST(WaitForChild, AViewerOnAHungUpTerminalGetsASecondAndOthersThree) {
+    struct Grace {
+        const char* what;
+        const char* signal;
+        WhenStopped when_stopped;
+        double at_least_s;
+        double under_s;
+    };
+    const Grace cases[] = {
+        {"the viewer, hang-up", "HUP", WhenStopped::kStopToo, 0.9, 2.5},
+        {"the viewer, TERM", "TERM", WhenStopped::kStopToo, 2.9, 10},
+        {"the printer, hang-up", "HUP", WhenStopped::kContinueIt, 2.9, 10},
+    };
+    for (const Grace& g : cases) {
+        const auto started = std::chrono::steady_clock::now();
+        const std::string report = in_child([&] {
+            return as_session_leader([&] {
+                return run_and_wait(
+                    std::string("trap '' TERM; kill -") + g.signal + " $PPID; exec sleep 30", false,
+                    false, g.when_stopped);
+            });
+        });
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_NE(report.find("signal 9 (Killed)"), std::string::npos) << g.what << ": " << report;
+        EXPECT_GE(took, g.at_least_s) << g.what;
+        EXPECT_LT(took, g.under_s) << g.what;
+    }
+}
+
 TEST(WaitForChild, AProcessLeftBehindDoesNotHoldTheWait) {
     // The printer ends; what it started keeps its output open.
     const std::string report = in_child([] {
