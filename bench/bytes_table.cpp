@@ -183,6 +183,11 @@ bool run_frames_table() {
     return true;
 }
 
+bool read_cemenu_title(std::string& cemenu_title) {
+    const std::vector<Shown> shown = screens_of({CEMENU_BINARY}, kCases[0], true, &cemenu_title);
+    return shown.size() == 2 && !cemenu_title.empty();
+}
+
 bool run_bytes_table(ScreenBounds& bounds, std::string& cemenu_title) {
     std::printf("| %-8s | %-11s | %-11s | %6s | %-24s | %6s | %5s | %6s | %-5s |\n", "program",
                 "screen", "terminal", "bytes", "the bound's rules", "fewest", "ratio", "w. DEC",

@@ -13,6 +13,10 @@ namespace bench {
 // for its title on a terminal that answers and draws REP.
 bool run_bytes_table(ScreenBounds& bounds, std::string& cemenu_title);
 
+// The same title bytes alone, without the table: false if the title did
+// not show.
+bool read_cemenu_title(std::string& cemenu_title);
+
 // Every frame of one pass through the screens (title, main screen, a
 // refused key, a pick, a key while confirming, Esc, Q, the quit), cemenu
 // against the peer, on each kind of terminal; prints the table. False if

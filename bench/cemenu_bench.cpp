@@ -8,6 +8,7 @@
 //
 // usage: cemenu_bench [--rounds N] [--sessions N] [--session-rounds N]
 //                     [--runs N] [--idle SECONDS] [--tries N] [--before PROGRAM]
+//                     [--only bytes,frames,timings,sessions,others]
 //        cemenu_bench --faults    (the fault cases instead)
 //        cemenu_bench --documents (documents of any size and kind instead)
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,7 +59,12 @@ struct Settings {
     int sessions = 500;  // at once
     int session_rounds = 31;
     std::string before;  // an earlier build of cemenu, measured beside this one
+    // The tables to print, by name; all of them when empty.
+    std::set<std::string> only;
+    bool shows(const char* table) const { return only.empty() || only.count(table) != 0; }
 };
+
+constexpr const char* kTables[] = {"bytes", "frames", "timings", "sessions", "others"};
 
 // What the runs share: the bounds worked out so far and a folder for logs.
 struct Bench {
@@ -275,13 +282,14 @@ void print_json(std::map<std::string, Figures>& figures, const std::vector<std::
 
 constexpr const char* kUsage =
     "usage: cemenu_bench [--rounds N] [--sessions N] [--session-rounds N] [--runs N]\n"
-    "                    [--idle SECONDS] [--tries N] [--before PROGRAM]\n"
+    "                    [--idle SECONDS] [--tries N] [--before PROGRAM] [--only TABLES]\n"
     "       cemenu_bench --faults      the fault cases\n"
     "       cemenu_bench --documents   documents of any size and kind\n"
     "--rounds N: rounds of the paired timings (31; at least 15).\n"
     "--sessions N, --session-rounds N: sessions at once (500), and rounds of them (31).\n"
     "--runs, --idle, --tries: runs of the other figures (5), seconds idle (5), keys a run (20).\n"
-    "--before PROGRAM measures an earlier build of cemenu beside this one in the other figures.\n";
+    "--before PROGRAM measures an earlier build of cemenu beside this one in the other figures.\n"
+    "--only TABLE[,TABLE...]: only those of bytes, frames, timings, sessions, others.\n";
 
 // Reads the options into `s`; false, with a message, for one it does not know.
 bool read_options(int argc, char** argv, Settings& s) {
@@ -298,6 +306,20 @@ bool read_options(int argc, char** argv, Settings& s) {
         const char* value = argv[++i];
         if (name == "--before") {
             s.before = value;
+            continue;
+        }
+        if (name == "--only") {
+            std::string rest = value;
+            for (std::size_t end; !rest.empty(); rest.erase(0, end == rest.npos ? end : end + 1)) {
+                end = rest.find(',');
+                const std::string table = rest.substr(0, end);
+                if (std::find(std::begin(kTables), std::end(kTables), table) == std::end(kTables)) {
+                    std::fprintf(stderr, "cemenu_bench: no table called %s\n%s", table.c_str(),
+                                 kUsage);
+                    return false;
+                }
+                s.only.insert(table);
+            }
             continue;
         }
         const int number = std::atoi(value);
@@ -363,43 +385,60 @@ int main(int argc, char** argv) {
         "UTF-8, the DEC line-drawing set not used; \"w. DEC\": the same with it allowed.\n"
         "Exact: the screen shows as it should, cell for cell (ref: it is what \"should\" is).\n\n");
     std::string title;
-    bench::print_load();
-    if (!bench::run_bytes_table(b.bounds, title)) return 1;
+    if (s.shows("bytes")) {
+        bench::print_load();
+        if (!bench::run_bytes_table(b.bounds, title)) return 1;
+    } else if (s.shows("timings") && !bench::read_cemenu_title(title)) {
+        return 1;
+    }
 
-    std::printf(
-        "\nBytes a frame, cemenu / curses, through one pass: each key's frame until the next\n"
-        "key; the title from the start, its question and setting up included; the quit until\n"
-        "the program has ended.\n\n");
-    bench::print_load();
-    if (!bench::run_frames_table()) return 1;
+    if (s.shows("frames")) {
+        std::printf(
+            "\nBytes a frame, cemenu / curses, through one pass: each key's frame until the next\n"
+            "key; the title from the start, its question and setting up included; the quit until\n"
+            "the program has ended.\n\n");
+        bench::print_load();
+        if (!bench::run_frames_table()) return 1;
+    }
 
     bench::ScreenTexts whole;
     if (!bench::read_screen_texts(whole)) return 1;
     const std::string floor_screen = b.scratch.path() + "/title";
     std::ofstream(floor_screen, std::ios::binary) << title;
-    std::printf(
-        "\nTimings in interleaved rounds on one terminal that answers at once: cemenu, then B,\n"
-        "then cemenu again, %d rounds; each round's ratio is the mean of cemenu's two runs over\n"
-        "B's run; medians, and the lowest and highest ratio. Start: from fork() to the first\n"
-        "byte, and to the title shown whole (every row as cemenu shows it). The floor does what\n"
-        "any program must before its first screen (the locale's character set, setupterm with\n"
-        "terminfo linked as cemenu links it, the tty's raw mode) and writes cemenu's title bytes\n"
-        "in one write(); it asks the terminal nothing and waits for no answer, where cemenu\n"
-        "asks and waits for the answer before its title. Keys: to the screen showing the whole\n"
-        "answer; Q Enter: to the program's exit.\n\n",
-        s.rounds);
-    bench::print_load();
-    if (!bench::run_paired_timings(s.rounds, floor_screen, whole)) return 1;
-
-    std::printf(
-        "\n%d sessions at once, each in its own pseudo-terminal, all shown by this one process,\n"
-        "%d interleaved rounds (%d of cemenu, then of curses, then of cemenu): from the first\n"
-        "of one key each to the last main screen shown whole; from the first Enter (on Q) to\n"
-        "the last exit; memory each while all show the main screen: PSS (its own pages and its\n"
-        "share of those it has in common with the others) and RSS (all it has mapped in).\n\n",
-        s.sessions, s.session_rounds, s.sessions);
-    bench::print_load();
-    if (!bench::run_sessions_table(s.session_rounds, s.sessions, whole)) return 1;
+    if (s.shows("timings")) {
+        std::printf(
+            "\nTimings in interleaved rounds on one terminal that answers at once: cemenu, then "
+            "B,\n"
+            "then cemenu again, %d rounds; each round's ratio is the mean of cemenu's two runs "
+            "over\n"
+            "B's run; medians, and the lowest and highest ratio. Start: from fork() to the first\n"
+            "byte, and to the title shown whole (every row as cemenu shows it). The floor does "
+            "what\n"
+            "any program must before its first screen (the locale's character set, setupterm with\n"
+            "terminfo linked as cemenu links it, the tty's raw mode) and writes cemenu's title "
+            "bytes\n"
+            "in one write(); it asks the terminal nothing and waits for no answer, where cemenu\n"
+            "asks and waits for the answer before its title. Keys: to the screen showing the "
+            "whole\n"
+            "answer; Q Enter: to the program's exit.\n\n",
+            s.rounds);
+        bench::print_load();
+        if (!bench::run_paired_timings(s.rounds, floor_screen, whole)) return 1;
+    }
+    if (s.shows("sessions")) {
+        std::printf(
+            "\n%d sessions at once, each in its own pseudo-terminal, all shown by this one "
+            "process,\n"
+            "%d interleaved rounds (%d of cemenu, then of curses, then of cemenu): from the first\n"
+            "of one key each to the last main screen shown whole; from the first Enter (on Q) to\n"
+            "the last exit; memory each while all show the main screen: PSS (its own pages and "
+            "its\n"
+            "share of those it has in common with the others) and RSS (all it has mapped in).\n\n",
+            s.sessions, s.session_rounds, s.sessions);
+        bench::print_load();
+        if (!bench::run_sessions_table(s.session_rounds, s.sessions, whole)) return 1;
+    }
+    if (!s.shows("others")) return 0;
 
     std::printf(
         "\nOther figures, min / median of %d runs, %d s idle, %d key tries a run. Writes:\n"

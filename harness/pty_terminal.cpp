@@ -4,10 +4,10 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <utmp.h>
 #include <vterm.h>
 
 #include <algorithm>
@@ -95,20 +95,36 @@ PtyTerminal::PtyTerminal(const Options& options)
     // Another terminal's program must not hold this one's master open:
     // its hang-up would then never come.
     fcntl(master_, F_SETFD, FD_CLOEXEC);
-    pid_ = fork();
-    if (pid_ < 0) {
-        const int error = errno;
+    char slave_name[64];
+    const int named = ptsname_r(master_, slave_name, sizeof slave_name);
+    // Spawned, not forked: a fork copies this process's page tables first,
+    // which in a benchmark grown large costs milliseconds that would be
+    // counted as the program's start. The child leads a session of its own
+    // and opens the terminal by name, which makes it the controlling one.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, slave_name, O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
+    if (slave > STDERR_FILENO) posix_spawn_file_actions_addclose(&actions, slave);
+    if (!options.folder.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, options.folder.c_str());
+    }
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    const int error =
+        named != 0 ? named
+                   : posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
         close(master_);
         close(slave);
         master_ = -1;
-        throw std::runtime_error(std::string("fork: ") + std::strerror(error));
-    }
-    if (pid_ == 0) {
-        close(master_);
-        if (login_tty(slave) != 0) _exit(125);
-        if (!options.folder.empty() && chdir(options.folder.c_str()) != 0) _exit(126);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
+        pid_ = -1;
+        throw std::runtime_error(std::string("posix_spawn ") + argv[0] + ": " +
+                                 std::strerror(error));
     }
     close(slave);
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
