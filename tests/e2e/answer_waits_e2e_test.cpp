@@ -37,11 +37,11 @@ TEST(AnswerWaits, KeysReadWithTheAnswersAreActedOnAtOnceInOrder) {
     }
 }
 
-TEST(AnswerWaits, AnEndingSignalEndsTheWaitForTheFirstAnswersAtOnce) {
+TEST(AnswerWaits, AnEndingSignalWhileTheAnswersAreDueEndsCemenuAtOnce) {
     for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
         CourseFolder course;
         pty::Options o = cemenu_options(course.path());
-        o.answer_delay_ms = -1;  // the first frame waits its longest
+        o.answer_delay_ms = -1;  // due for the whole second
         pty::PtyTerminal t(o);
         ASSERT_TRUE(t.wait_until([&] { return question_seen(t); })) << sig;
         kill(t.pid(), sig);
