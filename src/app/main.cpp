@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
                 if (!terminal.idle_notice().empty()) log.setting_ignored(terminal.idle_notice());
             }
         };
-        terminal.when_first_frame_out(log_start);
+        terminal.when_answers_known(log_start);
         try {
             cemenu::run_program(terminal);
         } catch (const cemenu::ProgramExit& exit) {

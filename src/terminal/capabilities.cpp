@@ -3,6 +3,7 @@
 #include <term.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -37,6 +38,20 @@ bool flag(const char* name) {
 }
 
 }  // namespace
+
+std::optional<SgrPieces> split_sgr(std::string_view text) {
+    const std::size_t start = text.find("\x1b[");
+    if (start == std::string_view::npos) return std::nullopt;
+    std::size_t end = start + 2;
+    while (end < text.size() &&
+           (std::isdigit(static_cast<unsigned char>(text[end])) != 0 || text[end] == ';')) {
+        ++end;
+    }
+    if (end >= text.size() || text[end] != 'm') return std::nullopt;
+    const std::string_view after = text.substr(end + 1);
+    if (after.find("\x1b[") != std::string_view::npos) return std::nullopt;
+    return SgrPieces{text.substr(0, start), text.substr(start + 2, end - start - 2), after};
+}
 
 std::string without_padding(const std::string& in) {
     std::string out;

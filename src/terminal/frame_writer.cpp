@@ -467,10 +467,76 @@ std::optional<CursorMove> FrameWriter::horizontal_move(int row, int from_col, in
     return best;
 }
 
-// SGR as the difference from what the terminal has: sgr0 only where an
-// attribute must go, op where a colour must go back to the default.
 void FrameWriter::set_look(const Look& look) {
     if (s_.look && *s_.look == look) return;
+    if (caps_.quirks.sgr_joined) {
+        set_look_in_one(look);
+    } else {
+        set_look_piece_by_piece(look);
+    }
+    s_.look = look;
+}
+
+// After sgr0, the character set is the text one only where sgr0 says so.
+void FrameWriter::after_sgr0() {
+    if (caps_.quirks.sgr0_ends_line_drawing) {
+        s_.charset = Charset::kText;
+    } else if (!caps_.smacs.empty()) {
+        s_.charset = Charset::kUnknown;
+    }
+}
+
+// One SGR for the whole change: each thing that goes is turned off by
+// itself (bold 22, reverse 27, a colour back to the default 39 or 49),
+// and sgr0 is sent only where nothing is known of the pen.
+void FrameWriter::set_look_in_one(const Look& look) {
+    std::string parameters;
+    const auto add = [&](std::string_view more) {
+        if (!parameters.empty()) parameters += ';';
+        parameters += more;
+    };
+    Look now;
+    if (s_.look) {
+        now = *s_.look;
+        if (now.bold && !look.bold) add("22");
+        if (now.reverse && !look.reverse) add("27");
+        if (now.foreground != -1 && look.foreground == -1) add("39");
+        if (now.background != -1 && look.background == -1) add("49");
+    }
+    if (look.foreground != -1 && look.foreground != now.foreground) {
+        add(split_sgr(setaf_(look.foreground))->parameters);
+    }
+    if (look.background != -1 && look.background != now.background) {
+        add(split_sgr(setab_(look.background))->parameters);
+    }
+    if (look.bold && !now.bold) add(split_sgr(caps_.bold)->parameters);
+    if (look.reverse && !now.reverse) add(split_sgr(caps_.rev)->parameters);
+    if (s_.look) {
+        out_ += "\x1b[";
+        out_ += parameters;
+        out_ += 'm';
+        return;
+    }
+    after_sgr0();
+    if (parameters.empty()) {
+        out_ += caps_.sgr0;
+        return;
+    }
+    // sgr0 with the rest after its own parameters, and what it sends
+    // around them (the text character set) kept.
+    const std::optional<SgrPieces> reset = split_sgr(caps_.sgr0);
+    out_ += reset->before;
+    out_ += "\x1b[";
+    out_ += reset->parameters.empty() ? "0" : reset->parameters;
+    out_ += ';';
+    out_ += parameters;
+    out_ += 'm';
+    out_ += reset->after;
+}
+
+// SGR as the difference from what the terminal has: sgr0 only where an
+// attribute must go, op where a colour must go back to the default.
+void FrameWriter::set_look_piece_by_piece(const Look& look) {
     Look now = s_.look.value_or(Look{});
     const bool attribute_goes =
         !s_.look || (now.bold && !look.bold) || (now.reverse && !look.reverse);
@@ -479,12 +545,7 @@ void FrameWriter::set_look(const Look& look) {
     if (attribute_goes || (colour_goes && caps_.op.empty())) {
         out_ += caps_.sgr0;
         now = Look{};
-        // sgr0 often ends the line-drawing set as well.
-        if (caps_.quirks.sgr0_ends_line_drawing) {
-            s_.charset = Charset::kText;
-        } else if (!caps_.smacs.empty()) {
-            s_.charset = Charset::kUnknown;
-        }
+        after_sgr0();
     } else if (colour_goes) {
         out_ += caps_.op;
         now.foreground = -1;
@@ -498,7 +559,6 @@ void FrameWriter::set_look(const Look& look) {
     }
     if (look.bold && !now.bold) out_ += caps_.bold;
     if (look.reverse && !now.reverse) out_ += caps_.rev;
-    s_.look = look;
 }
 
 void FrameWriter::set_charset(bool line_drawing) {

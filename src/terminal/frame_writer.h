@@ -84,6 +84,9 @@ private:
     void move_to(int row, int col);
     std::optional<CursorMove> horizontal_move(int row, int from_col, int to_col);
     void set_look(const Look& look);
+    void set_look_in_one(const Look& look);
+    void set_look_piece_by_piece(const Look& look);
+    void after_sgr0();
     void set_charset(bool line_drawing);
     bool erasable(const Look& look) const;
     void write_cursor_cell(const WindowPicture& target);

@@ -143,10 +143,11 @@ bool Terminal::window_too_small() const {
 
 void Terminal::flush() {
     handle_events();
-    if (!first_frame_sent_) {
-        wait_for_answers(answers_.first_frame_by());
-        handle_events();
-    }
+    // The first frame does not wait for the answers: over a link with a
+    // round trip of its own, the title would show that much later, and
+    // on a terminal that never answers later still. It is painted without
+    // what they may prove (no REP); an answer that shows an erase would
+    // not colour (GNU screen) has every cell painted again.
     hear_answers();
     std::string frame = modes_.pending_output();
     const WindowPicture& picture = current_picture();
@@ -155,8 +156,8 @@ void Terminal::flush() {
     frame += writer_.frame(picture, beep_due_ ? 1 : 0, changed_rows_ ? &*changed_rows_ : nullptr);
     beep_due_ = false;
     if (!frame.empty()) send(frame);
-    first_frame_sent_ = true;
-    if (first_frame_out_) std::exchange(first_frame_out_, nullptr)();
+    first_frame_out_ = true;
+    tell_if_answers_known();
 }
 
 // The picture for the screen as it is, from the last one where the window
@@ -231,6 +232,12 @@ void Terminal::hear_answers() {
         // What was erased may now show otherwise than the writer thinks.
         if (type_.capabilities().quirks.bce != bce_before) writer_.forget();
     }
+    tell_if_answers_known();
+}
+
+void Terminal::tell_if_answers_known() {
+    if (!answers_known_ || !first_frame_out_ || answers_.due(KeyReader::Clock::now())) return;
+    std::exchange(answers_known_, nullptr)();
 }
 
 void Terminal::handle_events() {
@@ -298,8 +305,14 @@ void Terminal::AWAITKEY() {
     flush();
     // Keys read with the terminal's answers, and a signal taken while the
     // frame went out, are acted on now, not after the next key.
-    const std::optional<KeyReader::Clock::time_point> due = reader_.deadline();
-    if (due && *due <= KeyReader::Clock::now()) return;
+    std::optional<KeyReader::Clock::time_point> due = reader_.deadline();
+    // Someone waits to hear what the terminal showed: told when the time
+    // for its answers runs out, if they never come.
+    const auto now = KeyReader::Clock::now();
+    if (answers_known_ && answers_.due(now) && (!due || answers_.last_answer_by() < *due)) {
+        due = answers_.last_answer_by();
+    }
+    if (due && *due <= now) return;
     if (signals::event_waiting()) return;
     // Sleeps until input, a signal, or the moment a held escape sequence is
     // due. No other timer: waiting costs nothing.

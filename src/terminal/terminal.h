@@ -85,9 +85,10 @@ public:
     // What the terminal has shown so far, and what cemenu trusts it with.
     const FarEnd& far_end() const { return type_.far_end(); }
     const Quirks& quirks() const { return type_.capabilities().quirks; }
-    // `told` runs once, as soon as the first frame is out (the terminal's
-    // answers, if any came in time, are in).
-    void when_first_frame_out(std::function<void()> told) { first_frame_out_ = std::move(told); }
+    // `told` runs once, as soon as the first frame is out and what the
+    // terminal shows is known: its last answer came, its time ran out, or
+    // nothing was asked.
+    void when_answers_known(std::function<void()> told) { answers_known_ = std::move(told); }
 
 protected:
     std::string run_command(std::string_view command_line) override;
@@ -107,6 +108,7 @@ private:
     void wait_for_answers(KeyReader::Clock::time_point until);
     void wait_for_last_answer();
     void hear_answers();
+    void tell_if_answers_known();
     void handle_events();
     void read_window_size();
     void stop();
@@ -134,11 +136,11 @@ private:
     int pictured_colours_ = 0;
     std::optional<BlockRows> changed_rows_;  // since the last frame, where known
     AnswersDue answers_;
-    bool first_frame_sent_ = false;
     bool hung_up_ = false;
     std::string idle_notice_;
     bool quitting_ = false;
-    std::function<void()> first_frame_out_;
+    bool first_frame_out_ = false;
+    std::function<void()> answers_known_;
 };
 
 }  // namespace cemenu

@@ -20,8 +20,10 @@ protected:
         fs::copy(CEMENU_COURSE, course_.path(),
                  fs::copy_options::overwrite_existing | fs::copy_options::recursive);
     }
-    std::unique_ptr<pty::PtyTerminal> start(const std::map<std::string, std::string>& env) {
+    std::unique_ptr<pty::PtyTerminal> start(const std::map<std::string, std::string>& env,
+                                            int answer_delay_ms = 0) {
         pty::Options o;
+        o.answer_delay_ms = answer_delay_ms;
         o.argv = receiver_.prefix();
         o.argv.push_back(CEMENU_BINARY);
         o.folder = course_.path();
@@ -66,6 +68,44 @@ TEST_F(SessionLogTest, TheStartAMissingDocumentAndTheQuitAreLogged) {
     t->send("q\r");
     EXPECT_NE(t->wait_exit(10000), -1);
     EXPECT_EQ(receiver_.wait_for("session end: "), "session end: quit from the menu");
+}
+
+// The title does not wait for the terminal's answers, and the start line
+// waits for what they show: an answer that comes after the title is in
+// it, and a terminal that never answers is logged as such once the time
+// for its answers is up, with no key typed.
+TEST_F(SessionLogTest, TheStartLineSaysWhatTheTerminalShowedAfterTheTitle) {
+    struct Case {
+        int answer_delay_ms;  // -1: never
+        const char* showed;
+    };
+    const Case cases[] = {
+        {400, "(terminfo entry, answered, REP drawn, no multiplexer known)"},
+        {-1, "(terminfo entry, no answer in time, REP not drawn, no multiplexer known)"},
+    };
+    std::size_t logged = 0;
+    for (const Case& k : cases) {
+        auto t = start({{"TERM", "xterm-256color"}}, k.answer_delay_ms);
+        ASSERT_TRUE(t->wait_until([&] { return pty::title_shown(*t); })) << t->screen_text();
+        EXPECT_TRUE(t->answers().empty()) << "the title waited for the answer";
+        std::string line;
+        // The terminal is read meanwhile: its answer comes when it is due.
+        t->wait_until(
+            [&] {
+                std::size_t starts = 0;
+                for (const std::string& l : receiver_.cemenu_lines()) {
+                    if (l.rfind("session start: ", 0) == 0 && ++starts > logged) line = l;
+                }
+                return !line.empty();
+            },
+            5000);
+        ++logged;
+        EXPECT_NE(line.find(k.showed), std::string::npos) << line;
+        t->send(" ");
+        ASSERT_TRUE(t->wait_until([&] { return pty::menu_waiting(*t); })) << t->screen_text();
+        t->send("q\r");
+        EXPECT_NE(t->wait_exit(10000), -1);
+    }
 }
 
 // How a session ends, and a terminal cemenu refuses, as the deployer sees
