@@ -314,8 +314,9 @@ void Terminal::AWAITKEY() {
     }
     if (due && *due <= now) return;
     if (signals::event_waiting()) return;
-    // Sleeps until input, a signal, or the moment a held escape sequence is
-    // due. No other timer: waiting costs nothing.
+    // Sleeps until input, a signal, or the moment a held escape sequence
+    // (or, once, the answers' time) is due. No other timer: waiting costs
+    // nothing.
     if (!input_.wait(due, signals::sleep_mask())) hang_up();
 }
 
