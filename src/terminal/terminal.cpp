@@ -314,6 +314,12 @@ void Terminal::AWAITKEY() {
     }
     if (due && *due <= now) return;
     if (signals::event_waiting()) return;
+    // Before the first wait for a key, the writer makes what the first big
+    // change (the main screen after the title) would otherwise make first.
+    if (!writer_prepared_) {
+        writer_.prepare();
+        writer_prepared_ = true;
+    }
     // Sleeps until input, a signal, or the moment a held escape sequence
     // (or, once, the answers' time) is due. No other timer: waiting costs
     // nothing.
