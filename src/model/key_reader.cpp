@@ -216,8 +216,9 @@ KeyReader::Clock::time_point KeyReader::held_until() const {
         begins_a_sequence || (buffer_.size() == 1 && buffer_[0] == kEsc && esc_ends_a_read_);
     Clock::time_point until = typed;
     if (may_be_answer && answer_until_) until = std::max(until, *answer_until_);
-    if (begins_a_sequence && late_hold_)
-        until = std::max(until, arrivals_.front().at + *late_hold_);
+    // Late, a start is held from its own first byte, even one cut after
+    // its Esc.
+    if (may_be_answer && late_hold_) until = std::max(until, arrivals_.front().at + *late_hold_);
     return until;
 }
 

@@ -263,6 +263,14 @@ TEST(KeyReader, WhileAnAnswerIsDueWhatBeginsAsOneIsKeptWhole) {
          {},
          {},
          true},
+        // A read that ends in the Esc of a late answer's start, after
+        // another answer: the rest comes 50 ms later.
+        {"owed, a late start cut after its Esc",
+         {{1100, "\x1b[>83;40900;0c\x1b"}, {1125, ""}, {1150, "[2;3R"}, {1150, ""}},
+         {},
+         {'c', 'R'},
+         {},
+         true},
         {"owed, an Esc typed alone late is still Esc",
          {{1100, "\x1b"}, {1125, ""}},
          {"\x1b"},
