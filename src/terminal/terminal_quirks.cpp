@@ -33,17 +33,20 @@ bool only_sgr(const std::string& text) {
     return pieces && pieces->before.empty() && pieces->after.empty();
 }
 
-// Every pen string an ECMA-48 SGR, on an entry with colours: such a
-// terminal takes several parameters in one SGR, and the ones that turn a
-// single thing off (22 bold, 27 reverse, 39 and 49 the default colours),
-// which no terminfo string carries. A VT100 knows neither 22 nor 27.
+// Every pen string an ECMA-48 SGR, on an entry with colours whose
+// default colours are 39 and 49: such a terminal takes several parameters
+// in one SGR, and the ones that turn a single thing off (22 bold, 27
+// reverse), which no terminfo string carries. A VT100 knows neither 22
+// nor 27, nor do the consoles whose entries set white on black for the
+// default colours (DOS ANSI.SYS, SCO) or reset everything (Sun).
 bool sgr_joins(const Capabilities& entry) {
     if (entry.colours < 8 || !split_sgr(entry.sgr0)) return false;
+    if (entry.op != "\x1b[39;49m" && entry.op != "\x1b[49;39m") return false;
     for (int colour = 0; colour < std::min(entry.colours, 16); ++colour) {
         if (!only_sgr(format(entry.setaf, colour)) || !only_sgr(format(entry.setab, colour)))
             return false;
     }
-    for (const std::string* s : {&entry.bold, &entry.rev, &entry.op}) {
+    for (const std::string* s : {&entry.bold, &entry.rev}) {
         if (!s->empty() && !only_sgr(*s)) return false;
     }
     return true;
