@@ -61,15 +61,23 @@ Terminal::Terminal(CommandInterpreter interpreter, UsesTerminal uses_terminal)
       writer_(type_.capabilities(), utf8_locale()) {
     signals::install(output_.fd());
     signals::set_crash_restore(modes_.crash_reset(signals::kCrashRestoreRoom));
-    read_window_size();
-    wait_for_foreground();
-    // Checked before anything is drawn: without raw input the menu would
-    // run with echo and line editing, and Enter would not confirm.
-    if (!modes_.take()) {
-        throw TerminalError(std::string("cemenu: the terminal did not take raw input mode: ") +
-                            std::strerror(errno));
+    try {
+        read_window_size();
+        wait_for_foreground();
+        // Checked before anything is drawn: without raw input the menu would
+        // run with echo and line editing, and Enter would not confirm.
+        if (!modes_.take()) {
+            throw TerminalError(std::string("cemenu: the terminal did not take raw input mode: ") +
+                                std::strerror(errno));
+        }
+        ask_terminal();
+    } catch (...) {
+        signals::install_held();
+        throw;
     }
-    ask_terminal();
+    // Once the first bytes are out: the rest of the crash handlers cost
+    // dozens of calls, and a signal held meanwhile is acted on here.
+    signals::install_held();
     start_idle_watch();
 }
 
@@ -306,8 +314,15 @@ void Terminal::AWAITKEY() {
     }
     if (due && *due <= now) return;
     if (signals::event_waiting()) return;
-    // Sleeps until input, a signal, or the moment a held escape sequence is
-    // due. No other timer: waiting costs nothing.
+    // Before the first wait for a key, the writer makes what the first big
+    // change (the main screen after the title) would otherwise make first.
+    if (!writer_prepared_) {
+        writer_.prepare();
+        writer_prepared_ = true;
+    }
+    // Sleeps until input, a signal, or the moment a held escape sequence
+    // (or, once, the answers' time) is due. No other timer: waiting costs
+    // nothing.
     if (!input_.wait(due, signals::sleep_mask())) hang_up();
 }
 

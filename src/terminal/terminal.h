@@ -140,6 +140,9 @@ private:
     std::string idle_notice_;
     bool quitting_ = false;
     bool first_frame_out_ = false;
+    // The writer has made, while cemenu waited for the first key, what
+    // the first big change would make first.
+    bool writer_prepared_ = false;
     std::function<void()> answers_known_;
 };
 

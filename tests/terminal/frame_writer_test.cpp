@@ -380,6 +380,44 @@ TEST(FrameWriter, OfTheTwoWaysToPaintABigChangeTheShorterIsSent) {
     }
 }
 
+// What a writer makes ahead while cemenu waits changes no byte of any
+// frame after it: big changes, small ones, a window of another size,
+// another program's turn.
+TEST(FrameWriter, AWriterPreparedAheadSendsWhatAnUnpreparedOneSends) {
+    struct Case {
+        const char* term;
+        bool utf8;
+        int rows, cols, block_rows, block_cols;
+    };
+    const Case cases[] = {
+        {"xterm-256color", true, 25, 80, 0, 0},
+        {"xterm-256color", false, 40, 120, 25, 80},
+        {"screen", true, 24, 80, 0, 0},
+        {"vt100", false, 25, 80, 0, 0},
+    };
+    for (const Case& k : cases) {
+        const auto caps = capabilities_of(k.term);
+        ASSERT_TRUE(caps.has_value()) << k.term;
+        FrameWriter prepared(*caps, k.utf8);
+        FrameWriter plain(*caps, k.utf8);
+        prepared.prepare();  // nothing shown yet: nothing to make
+        Pictures pictures(k.rows, k.cols, caps->colours, 11, k.block_rows, k.block_cols);
+        Pictures other_window(k.rows + 3, k.cols + 7, caps->colours, 12);
+        for (int frame = 0; frame < 40; ++frame) {
+            if (frame == 20) {
+                prepared.forget();
+                plain.forget();
+            }
+            const WindowPicture& picture =
+                frame >= 25 && frame < 28 ? other_window.next(true) : pictures.next(frame % 3 == 1);
+            if (frame % 5 == 1) prepared.prepare();
+            ASSERT_EQ(prepared.frame(picture, frame % 4 == 0 ? 1 : 0),
+                      plain.frame(picture, frame % 4 == 0 ? 1 : 0))
+                << k.term << (k.utf8 ? " UTF-8" : "") << ", frame " << frame;
+        }
+    }
+}
+
 // Some terminals draw the cursor in the text colour of the cell under it,
 // and keep only the background when erasing: the cell under a shown
 // cursor is written, once, wherever erasing made it.
