@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "model/cp437.h"
 
@@ -39,7 +41,7 @@ bool only_sgr(const std::string& text) {
 // reverse), which no terminfo string carries. A VT100 knows neither 22
 // nor 27, nor do the consoles whose entries set white on black for the
 // default colours (DOS ANSI.SYS, SCO) or reset everything (Sun).
-bool sgr_joins(const Capabilities& entry) {
+bool sgr_joins_uncached(const Capabilities& entry) {
     if (entry.colours < 8 || !split_sgr(entry.sgr0)) return false;
     if (entry.op != "\x1b[39;49m" && entry.op != "\x1b[49;39m") return false;
     for (int colour = 0; colour < std::min(entry.colours, 16); ++colour) {
@@ -50,6 +52,27 @@ bool sgr_joins(const Capabilities& entry) {
         if (!s->empty() && !only_sgr(*s)) return false;
     }
     return true;
+}
+
+// The answer for the last entry asked about is kept: the quirks are
+// decided again for the question and for each answer, and this is two
+// dozen colours filled in each time.
+bool sgr_joins(const Capabilities& entry) {
+    struct Asked {
+        int colours;
+        std::string sgr0, setaf, setab, bold, rev, op;
+        bool joins;
+    };
+    thread_local std::optional<Asked> last;
+    if (last && last->colours == entry.colours && last->sgr0 == entry.sgr0 &&
+        last->setaf == entry.setaf && last->setab == entry.setab && last->bold == entry.bold &&
+        last->rev == entry.rev && last->op == entry.op) {
+        return last->joins;
+    }
+    const bool joins = sgr_joins_uncached(entry);
+    last = Asked{entry.colours, entry.sgr0, entry.setaf, entry.setab,
+                 entry.bold,    entry.rev,  entry.op,    joins};
+    return joins;
 }
 
 bool can_repeat(const Capabilities& entry) {
