@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
-#include <string>
 
 #include "model/cp437.h"
 
@@ -29,50 +27,14 @@ bool ansi(const Capabilities& entry) {
     return entry.cup.rfind("\x1b[", 0) == 0;
 }
 
-// A pen string that is one SGR and nothing else.
-bool only_sgr(const std::string& text) {
-    const std::optional<SgrPieces> pieces = split_sgr(text);
-    return pieces && pieces->before.empty() && pieces->after.empty();
-}
-
-// Every pen string an ECMA-48 SGR, on an entry with colours whose
-// default colours are 39 and 49: such a terminal takes several parameters
-// in one SGR, and the ones that turn a single thing off (22 bold, 27
-// reverse), which no terminfo string carries. A VT100 knows neither 22
-// nor 27, nor do the consoles whose entries set white on black for the
+// Pen changes join into one SGR, with 22 bold and 27 reverse off, which
+// no terminfo string carries, on an entry with colours whose pen strings
+// are SGRs and whose default colours are 39 and 49. A VT100 knows neither
+// 22 nor 27, nor do the consoles whose entries set white on black for the
 // default colours (DOS ANSI.SYS, SCO) or reset everything (Sun).
-bool sgr_joins_uncached(const Capabilities& entry) {
-    if (entry.colours < 8 || !split_sgr(entry.sgr0)) return false;
-    if (entry.op != "\x1b[39;49m" && entry.op != "\x1b[49;39m") return false;
-    for (int colour = 0; colour < std::min(entry.colours, 16); ++colour) {
-        if (!only_sgr(format(entry.setaf, colour)) || !only_sgr(format(entry.setab, colour)))
-            return false;
-    }
-    for (const std::string* s : {&entry.bold, &entry.rev}) {
-        if (!s->empty() && !only_sgr(*s)) return false;
-    }
-    return true;
-}
-
-// The answer for the last entry asked about is kept: the quirks are
-// decided again for the question and for each answer, and this is two
-// dozen colours filled in each time.
 bool sgr_joins(const Capabilities& entry) {
-    struct Asked {
-        int colours;
-        std::string sgr0, setaf, setab, bold, rev, op;
-        bool joins;
-    };
-    thread_local std::optional<Asked> last;
-    if (last && last->colours == entry.colours && last->sgr0 == entry.sgr0 &&
-        last->setaf == entry.setaf && last->setab == entry.setab && last->bold == entry.bold &&
-        last->rev == entry.rev && last->op == entry.op) {
-        return last->joins;
-    }
-    const bool joins = sgr_joins_uncached(entry);
-    last = Asked{entry.colours, entry.sgr0, entry.setaf, entry.setab,
-                 entry.bold,    entry.rev,  entry.op,    joins};
-    return joins;
+    return entry.colours >= 8 && entry.pen_in_sgr &&
+           (entry.op == "\x1b[39;49m" || entry.op == "\x1b[49;39m");
 }
 
 bool can_repeat(const Capabilities& entry) {
