@@ -20,9 +20,10 @@ protected:
         fs::copy(CEMENU_COURSE, course_.path(),
                  fs::copy_options::overwrite_existing | fs::copy_options::recursive);
     }
-    std::unique_ptr<pty::PtyTerminal> start(const std::map<std::string, std::string>& env) {
+    std::unique_ptr<pty::PtyTerminal> start(const std::map<std::string, std::string>& env,
+                                            LogReceiver::Logger logger = LogReceiver::Logger::kThere) {
         pty::Options o;
-        o.argv = receiver_.prefix();
+        o.argv = receiver_.prefix(logger);
         o.argv.push_back(CEMENU_BINARY);
         o.folder = course_.path();
         o.env["PATH"] = "/usr/bin:/bin";
@@ -66,6 +67,31 @@ TEST_F(SessionLogTest, TheStartAMissingDocumentAndTheQuitAreLogged) {
     t->send("q\r");
     EXPECT_NE(t->wait_exit(10000), -1);
     EXPECT_EQ(receiver_.wait_for("session end: "), "session end: quit from the menu");
+}
+
+// The logger may come or go while a session runs: one that comes after the
+// start still gets the session's end, and one whose /dev/log is removed
+// still gets the lines sent where the session reached it.
+TEST_F(SessionLogTest, TheEndReachesALoggerThatCameOrWhosePathWentDuringTheSession) {
+    struct Case {
+        LogReceiver::Logger logger;
+        bool start_logged;
+    };
+    for (const Case& c : {Case{LogReceiver::Logger::kComesLater, false},
+                          Case{LogReceiver::Logger::kPathGoesLater, true}}) {
+        SCOPED_TRACE(c.start_logged ? "the path goes" : "the logger comes");
+        receiver_.forget();
+        auto t = start({{"TERM", "xterm-256color"}}, c.logger);
+        to_the_menu(*t);
+        if (c.start_logged) receiver_.wait_for("session start: ");
+        ASSERT_TRUE(receiver_.change_logger());
+        t->send("q\r");
+        EXPECT_EQ(t->wait_exit(10000), 0);
+        EXPECT_EQ(receiver_.wait_for("session end: "), "session end: quit from the menu");
+        const std::vector<std::string> lines = receiver_.cemenu_lines();
+        ASSERT_EQ(lines.size(), c.start_logged ? 2u : 1u);
+        EXPECT_EQ(lines.front().rfind("session start: ", 0) == 0, c.start_logged) << lines.front();
+    }
 }
 
 // How a session ends, and a terminal cemenu refuses, as the deployer sees
