@@ -88,12 +88,19 @@ public:
     // `told` runs once, as soon as the first frame is out (the terminal's
     // answers, if any came in time, are in).
     void when_first_frame_out(std::function<void()> told) { first_frame_out_ = std::move(told); }
+    // `quit` runs when the quit entry is chosen, where it is chosen: it is
+    // to end the process there. Without it, or when it returns, the quit
+    // unwinds to main as ProgramExit{0}.
+    void when_quit(std::function<void()> quit) { quit_ = std::move(quit); }
 
 protected:
     std::string run_command(std::string_view command_line) override;
     // The quit: nothing is painted that the terminal would throw away
     // (see restore).
-    void end_program() override { quitting_ = true; }
+    void end_program() override {
+        quitting_ = true;
+        if (quit_) quit_();
+    }
 
 private:
     void flush();
@@ -139,6 +146,7 @@ private:
     std::string idle_notice_;
     bool quitting_ = false;
     std::function<void()> first_frame_out_;
+    std::function<void()> quit_;
 };
 
 }  // namespace cemenu
