@@ -19,7 +19,8 @@ namespace screens = cemenu::pty;
 
 // A terminal as the programs meet it, and the bound each screen is held
 // to: REP after any glyph where the terminal draws it and cemenu can know
-// that by the time the screen is painted, else none.
+// that by the time the screen is painted, else none. The title never
+// waits for the answer, so it is held to no REP everywhere.
 struct TerminalCase {
     const char* name;
     const char* term;
@@ -30,7 +31,7 @@ struct TerminalCase {
 };
 
 const TerminalCase kCases[] = {
-    {"draws REP", kTerm, false, 0, false, true, true},
+    {"draws REP", kTerm, false, 0, false, false, true},
     {"drops REP", kTerm, true, 0, false, false, false},
     // The answer comes after the title has gone out, before the key.
     {"late 0.4 s", kTerm, false, 400, true, false, true},

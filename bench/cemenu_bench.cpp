@@ -407,20 +407,16 @@ int main(int argc, char** argv) {
     std::ofstream(floor_screen, std::ios::binary) << title;
     if (s.shows("timings")) {
         std::printf(
-            "\nTimings in interleaved rounds on one terminal that answers at once: cemenu, then "
-            "B,\n"
-            "then cemenu again, %d rounds; each round's ratio is the mean of cemenu's two runs "
-            "over\n"
-            "B's run; medians, and the lowest and highest ratio. Start: from fork() to the first\n"
-            "byte, and to the title shown whole (every row as cemenu shows it). The floor does "
-            "what\n"
-            "any program must before its first screen (the locale's character set, setupterm with\n"
-            "terminfo linked as cemenu links it, the tty's raw mode) and writes cemenu's title "
-            "bytes\n"
-            "in one write(); it asks the terminal nothing and waits for no answer, where cemenu\n"
-            "asks and waits for the answer before its title. Keys: to the screen showing the "
-            "whole\n"
-            "answer; Q Enter: to the program's exit.\n\n",
+            "\nTimings in interleaved rounds on one terminal that answers at once: cemenu, "
+            "then B,\nthen cemenu again, %d rounds; each round's ratio is the mean of cemenu's "
+            "two runs over\nB's run; medians, and the lowest and highest ratio. Start: from "
+            "posix_spawn() to the\nfirst byte, and to the title shown whole (every row as "
+            "cemenu shows it). The floor does\nwhat any program must before its first screen "
+            "(the locale's character set, setupterm\nwith terminfo linked as cemenu links it, "
+            "the tty's raw mode) and writes cemenu's title\nbytes in one write(); it asks the "
+            "terminal nothing, where cemenu's first byte is its\nquestion (its title follows "
+            "without waiting for the answer). Keys: to the screen showing\nthe whole answer; "
+            "Q Enter: to the program's exit.\n\n",
             s.rounds);
         bench::print_load();
         if (!bench::run_paired_timings(s.rounds, floor_screen, whole)) return 1;

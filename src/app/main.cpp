@@ -178,15 +178,18 @@ int main(int argc, char** argv) {
     const bool locale_installed = set_character_set();
     cemenu::SessionLog log;
     try {
-        const cemenu::Course course = cemenu::choose_course(cemenu::course_candidates(
-            cemenu::current_folder(), CEMENU_PUBLISHER_COURSE_DIR, CEMENU_SAMPLE_DIR));
-        cemenu::InterpreterSettings settings = cemenu::current_settings(course.folders);
-        settings.log = &log;
+        cemenu::InterpreterSettings settings;
         cemenu::Terminal terminal(
             [&settings](const std::string& line, const cemenu::ChildWatch& watch) {
                 return cemenu::interpret(line, settings, watch);
             },
             [](const std::string& line) { return cemenu::command_uses_terminal(line); });
+        // Looked up once the terminal has its first bytes: neither they nor
+        // a refusal of the terminal needs the course.
+        const cemenu::Course course = cemenu::choose_course(cemenu::course_candidates(
+            cemenu::current_folder(), CEMENU_PUBLISHER_COURSE_DIR, CEMENU_SAMPLE_DIR));
+        settings = cemenu::current_settings(course.folders);
+        settings.log = &log;
         if (!terminal.known_to_terminfo()) settings.viewer_term = cemenu::kViewerTermForUnknown;
         settings.viewer_clears = terminal.viewer_clears();
         const auto log_start = [&] {
@@ -195,7 +198,7 @@ int main(int argc, char** argv) {
                 if (!terminal.idle_notice().empty()) log.setting_ignored(terminal.idle_notice());
             }
         };
-        terminal.when_first_frame_out(log_start);
+        terminal.when_answers_known(log_start);
         // The quit ends cemenu where it is chosen: the menu's frames hold
         // nothing that needs undoing, and unwinding them cost the quit more
         // than all the rest of its work.

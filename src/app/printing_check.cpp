@@ -1,5 +1,6 @@
 #include "app/printing_check.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,12 +8,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <utility>
 #include <vector>
 
 #include "app/environment.h"
+#include "command/document.h"
 #include "model/text.h"
 #include "posix/process.h"
 
@@ -63,11 +63,30 @@ std::string lpstat_words(const char* option, const BoundedRun& run,
            (WIFEXITED(run.status) ? "said nothing" : "ended by " + describe_status(run.status));
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
+// Split at each line feed; a last line without one counts, nothing after
+// the last line feed does. Without the C++ streams, whose locale machinery
+// would be half of the program's code, loaded at every start.
+std::vector<std::string> lines_of(std::string_view text) {
     std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        out.emplace_back(text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
     return out;
+}
+
+// The file's text, empty where it cannot be read.
+std::string file_text(const std::string& path) {
+    constexpr std::size_t kLimit = 64 * 1024;  // far more than an lpoptions file holds
+    std::string text;
+    // Non-blocking: a FIFO put there is not waited on.
+    const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return text;
+    if (read_up_to(fd, kLimit, text) != 0) text.clear();
+    close(fd);
+    return text;
 }
 
 // A queue as lpstat -p and -a tell of it.
@@ -236,8 +255,7 @@ PrintingFacts survey_printing(const std::string& search_path) {
     facts.cups_server = environment_value("CUPS_SERVER");
     if (const std::string home = environment_value("HOME"); !home.empty()) {
         facts.own_options_file = home + "/.cups/lpoptions";
-        std::ifstream in(facts.own_options_file);
-        for (std::string line; std::getline(in, line);) {
+        for (const std::string& line : lines_of(file_text(facts.own_options_file))) {
             if (!line.starts_with("Default ")) continue;
             facts.own_default = line.substr(8, line.find(' ', 8) - 8);
         }

@@ -34,6 +34,14 @@ volatile sig_atomic_t g_have_modes = 0;
 // The crash handler's own stack: a stack overflow leaves none to run it on.
 constexpr std::size_t kCrashStackSize = 64 * 1024;
 alignas(16) std::array<char, kCrashStackSize> g_crash_stack;
+int g_crash_flags = SA_RESETHAND;
+
+// The deadly signals other than faults, whose handlers install_held() puts
+// in; those of them that install() blocked until then (the rest was
+// blocked at the start).
+sigset_t g_later;
+sigset_t g_held;
+bool g_holding = false;
 
 void on_ending(int sig) {
     if (g_exit_signal == 0) g_exit_signal = sig;
@@ -108,6 +116,31 @@ void handle(int sig, void (*handler)(int), struct sigaction* old = nullptr) {
     set_action(sig, handler, old);
 }
 
+// A crash, or any other signal whose default is to end the program: the
+// terminal is put back, then the signal does what it does. The signals
+// are the system's, real-time ones included; numbers the C library keeps
+// for itself are refused by sigaction and skipped. One that was ignored
+// when cemenu started ends nothing, and stays ignored. One call each: the
+// handler goes in, and comes out again only where the signal was ignored.
+void install_crash_handlers(const sigset_t& set) {
+    struct sigaction crash {};
+    crash.sa_handler = on_crash;
+    sigemptyset(&crash.sa_mask);
+    crash.sa_flags = g_crash_flags;
+    // Blocked meanwhile: one that comes while its handler is briefly in
+    // is dropped with the handler, as an ignored signal is.
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
+    for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+        if (sigismember(&set, sig) != 1) continue;
+        struct sigaction found {};
+        if (sigaction(sig, &crash, &found) != 0) continue;
+        if (found.sa_handler == SIG_IGN && !fault(sig)) sigaction(sig, &found, nullptr);
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
 }  // namespace
 
 void install(int terminal_fd) {
@@ -143,30 +176,43 @@ void install(int terminal_fd) {
     stack_t crash_stack{};
     crash_stack.ss_sp = g_crash_stack.data();
     crash_stack.ss_size = g_crash_stack.size();
-    const int on_stack = sigaltstack(&crash_stack, nullptr) == 0 ? SA_ONSTACK : 0;
-    // A crash, or any other signal whose default is to end the program:
-    // the terminal is put back, then the signal does what it does. The
-    // signals are the system's, real-time ones included; numbers the C
-    // library keeps for itself are refused by sigaction and skipped. One
-    // that was ignored when cemenu started ends nothing, and stays ignored.
-    // One call each: the handler goes in, and comes out again only where
-    // the signal was ignored.
-    struct sigaction crash {};
-    crash.sa_handler = on_crash;
-    sigemptyset(&crash.sa_mask);
-    crash.sa_flags = SA_RESETHAND | on_stack;
-    // Blocked meanwhile: one that comes while its handler is briefly in
-    // is dropped with the handler, as an ignored signal is.
-    sigset_t all, before;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &before);
+    g_crash_flags = SA_RESETHAND | (sigaltstack(&crash_stack, nullptr) == 0 ? SA_ONSTACK : 0);
+    // A fault cannot wait: its handler goes in now. Every other signal that
+    // would end cemenu is held (blocked, in the waits too) until
+    // install_held() puts its handler in, then comes in and puts the
+    // terminal back as a fault does. Not one call for each of them before
+    // the first bytes go out.
+    sigset_t faults;
+    sigemptyset(&faults);
+    sigemptyset(&g_later);
     for (int sig = 1; sig <= SIGRTMAX; ++sig) {
         if (!ends_by_default(sig) || sigismember(&g_ending, sig) == 1) continue;
-        struct sigaction found {};
-        if (sigaction(sig, &crash, &found) != 0) continue;
-        if (found.sa_handler == SIG_IGN && !fault(sig)) sigaction(sig, &found, nullptr);
+        sigaddset(fault(sig) ? &faults : &g_later, sig);
     }
-    sigprocmask(SIG_SETMASK, &before, nullptr);
+    install_crash_handlers(faults);
+    sigset_t was_blocked;
+    sigprocmask(SIG_BLOCK, &g_later, &was_blocked);
+    // What was blocked at the start stays so; the rest is let in again.
+    g_held = g_later;
+    for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+        if (sigismember(&was_blocked, sig) == 1) sigdelset(&g_held, sig);
+    }
+    sigorset(&g_sleep_mask, &g_sleep_mask, &g_held);
+    sigorset(&g_output_wait_mask, &g_output_wait_mask, &g_held);
+    g_holding = true;
+}
+
+void install_held() {
+    if (!g_holding) return;
+    g_holding = false;
+    install_crash_handlers(g_later);
+    for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+        if (sigismember(&g_held, sig) != 1) continue;
+        sigdelset(&g_sleep_mask, sig);
+        sigdelset(&g_output_wait_mask, sig);
+    }
+    // One that came meanwhile is taken here.
+    sigprocmask(SIG_UNBLOCK, &g_held, nullptr);
 }
 
 void catch_ending(int sig, struct sigaction* old) {

@@ -1,8 +1,9 @@
 // When the terminal's answers to the question are due. The one owner of
 // "an answer is on its way": every wait for one ends where this says,
 // counted from the moment the question went out, never from the wait, so
-// a terminal that never answers costs the first frame's wait once and
-// nothing after its last answer's time has run out.
+// a terminal that never answers costs nothing after its last answer's
+// time has run out. No frame waits for the answers: what they prove is
+// used from the frame after they come.
 #pragma once
 
 #include <chrono>
@@ -14,11 +15,6 @@ class AnswersDue {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // A local terminal answers in well under a millisecond, tmux and
-    // mosh's server in under half of one: the first frame waits this long
-    // at most for the answers that let it use what they prove; a later
-    // frame uses them once they come.
-    static constexpr std::chrono::milliseconds kFirstFrameWait{100};
     // An answer on its way is waited for (before another program gets the
     // terminal, before a stop, at the end) until this long after the
     // question: the shell or the viewer would read it as typed input.
@@ -36,8 +32,7 @@ public:
     // Whether an answer is still on its way at `now`: the question went
     // out, its last answer has not come, and its time has not run out.
     bool due(Clock::time_point now) const { return outstanding_ && now < last_answer_by(); }
-    // Until when the first frame waits; until when any other wait does.
-    Clock::time_point first_frame_by() const { return *asked_at_ + kFirstFrameWait; }
+    // Until when a wait for the answers lasts.
     Clock::time_point last_answer_by() const { return *asked_at_ + kLastAnswerWait; }
     // Until when the key reader keeps what begins as an answer whole: the
     // question's whole time, as a terminal may answer twice; nothing if

@@ -3,6 +3,7 @@
 #include <term.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -15,15 +16,16 @@ bool present(const char* s) {
     return s != nullptr && s != reinterpret_cast<char*>(-1);
 }
 
-std::string text(const char* name) {
-    const char* s = tigetstr(name);
+// The capabilities are read by their place in the entry (term.h's names
+// for them), not looked up by name: ncurses' tables of names would be
+// brought in from the disk at every start for it.
+std::string text(const char* s) {
     return present(s) ? without_padding(s) : std::string();
 }
 
 // Parameterised strings keep their padding marks until they are filled in.
 // One that asks for a text is left out and noted.
-std::string raw(const char* name, std::vector<std::string>& refused) {
-    const char* s = tigetstr(name);
+std::string raw(const char* s, const char* name, std::vector<std::string>& refused) {
     if (!present(s)) return {};
     if (!takes_numbers_only(s)) {
         refused.emplace_back(name);
@@ -32,11 +34,21 @@ std::string raw(const char* name, std::vector<std::string>& refused) {
     return s;
 }
 
-bool flag(const char* name) {
-    return tigetflag(name) > 0;
-}
-
 }  // namespace
+
+std::optional<SgrPieces> split_sgr(std::string_view text) {
+    const std::size_t start = text.find("\x1b[");
+    if (start == std::string_view::npos) return std::nullopt;
+    std::size_t end = start + 2;
+    while (end < text.size() &&
+           (std::isdigit(static_cast<unsigned char>(text[end])) != 0 || text[end] == ';')) {
+        ++end;
+    }
+    if (end >= text.size() || text[end] != 'm') return std::nullopt;
+    const std::string_view after = text.substr(end + 1);
+    if (after.find("\x1b[") != std::string_view::npos) return std::nullopt;
+    return SgrPieces{text.substr(0, start), text.substr(start + 2, end - start - 2), after};
+}
 
 std::string without_padding(const std::string& in) {
     std::string out;
@@ -55,46 +67,46 @@ std::string without_padding(const std::string& in) {
 
 Capabilities capabilities_of_current_terminal() {
     Capabilities c;
-    c.colours = std::max(0, tigetnum("colors"));
-    c.bce = flag("bce");
-    c.am = flag("am");
-    c.xenl = flag("xenl");
-    c.xt = flag("XT");
-    c.clear_all = text("clear");
-    if (const char* clear = tigetstr("clear"); present(clear))
-        c.clear_pads = std::string_view(clear).find("$<") != std::string_view::npos;
-    c.el = text("el");
-    if (const std::string cr = text("cr"); !cr.empty()) c.cr = cr;
-    c.cud1 = text("cud1");
-    c.cuu1 = text("cuu1");
-    c.cub1 = text("cub1");
-    c.cuf1 = text("cuf1");
-    c.bel = text("bel");
-    c.civis = text("civis");
-    c.cnorm = text("cnorm");
-    c.sgr0 = text("sgr0");
-    c.op = text("op");
-    c.bold = text("bold");
-    c.rev = text("rev");
-    c.smcup = text("smcup");
-    c.rmcup = text("rmcup");
-    c.smkx = text("smkx");
-    c.rmkx = text("rmkx");
-    c.smacs = text("smacs");
-    c.rmacs = text("rmacs");
-    c.acsc = text("acsc");
-    c.enacs = text("enacs");
-    c.smam = text("smam");
-    c.cup = raw("cup", c.refused);
-    c.hpa = raw("hpa", c.refused);
-    c.vpa = raw("vpa", c.refused);
-    c.cuf = raw("cuf", c.refused);
-    c.cub = raw("cub", c.refused);
-    c.cud = raw("cud", c.refused);
-    c.cuu = raw("cuu", c.refused);
-    c.rep = raw("rep", c.refused);
-    c.setaf = raw("setaf", c.refused);
-    c.setab = raw("setab", c.refused);
+    c.colours = std::max(0, static_cast<int>(max_colors));
+    c.bce = back_color_erase;
+    c.am = auto_right_margin;
+    c.xenl = eat_newline_glitch;
+    c.xt = tigetflag("XT") > 0;  // an extended one: by name only
+    c.clear_all = text(clear_screen);
+    if (present(clear_screen))
+        c.clear_pads = std::string_view(clear_screen).find("$<") != std::string_view::npos;
+    c.el = text(clr_eol);
+    if (const std::string cr = text(carriage_return); !cr.empty()) c.cr = cr;
+    c.cud1 = text(cursor_down);
+    c.cuu1 = text(cursor_up);
+    c.cub1 = text(cursor_left);
+    c.cuf1 = text(cursor_right);
+    c.bel = text(bell);
+    c.civis = text(cursor_invisible);
+    c.cnorm = text(cursor_normal);
+    c.sgr0 = text(exit_attribute_mode);
+    c.op = text(orig_pair);
+    c.bold = text(enter_bold_mode);
+    c.rev = text(enter_reverse_mode);
+    c.smcup = text(enter_ca_mode);
+    c.rmcup = text(exit_ca_mode);
+    c.smkx = text(keypad_xmit);
+    c.rmkx = text(keypad_local);
+    c.smacs = text(enter_alt_charset_mode);
+    c.rmacs = text(exit_alt_charset_mode);
+    c.acsc = text(acs_chars);
+    c.enacs = text(ena_acs);
+    c.smam = text(enter_am_mode);
+    c.cup = raw(cursor_address, "cup", c.refused);
+    c.hpa = raw(column_address, "hpa", c.refused);
+    c.vpa = raw(row_address, "vpa", c.refused);
+    c.cuf = raw(parm_right_cursor, "cuf", c.refused);
+    c.cub = raw(parm_left_cursor, "cub", c.refused);
+    c.cud = raw(parm_down_cursor, "cud", c.refused);
+    c.cuu = raw(parm_up_cursor, "cuu", c.refused);
+    c.rep = raw(repeat_char, "rep", c.refused);
+    c.setaf = raw(set_a_foreground, "setaf", c.refused);
+    c.setab = raw(set_a_background, "setab", c.refused);
     // Colours that cannot be set are not colours.
     if (c.setaf.empty() || c.setab.empty()) c.colours = 0;
     return c;

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cemenu {
@@ -24,6 +25,7 @@ struct Quirks {
     bool screen_given_back = false;       // leaving the alternate screen shows the user's again
     bool report_modes = false;            // mouse, focus, paste and kitty's keys can be turned off
     bool viewer_clears = false;           // the viewer clears the screen itself (less -c)
+    bool sgr_joined = false;              // pen changes as one SGR, with 22, 27, 39 and 49
     bool ask_terminal = false;            // an answer at start could change one of the above
 };
 
@@ -72,5 +74,13 @@ std::string repeat_tail(const std::string& rep, int count);
 
 // Removes terminfo padding ("$<5>", "$<2*/>"): emulators need no delays.
 std::string without_padding(const std::string& text);
+
+// A string that holds one ECMA-48 SGR (ESC [ digits and semicolons m):
+// what comes before it, its parameters, what comes after (sgr0's change
+// of character set, as ESC ( B or SI).
+struct SgrPieces {
+    std::string_view before, parameters, after;
+};
+std::optional<SgrPieces> split_sgr(std::string_view text);
 
 }  // namespace cemenu

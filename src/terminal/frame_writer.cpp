@@ -97,7 +97,7 @@ std::string FrameWriter::frame(const WindowPicture& target, long beeps,
     s_.out.clear();
     // The other way starts from the same state, in storage kept from the
     // last time: copying into it allocates nothing once it has grown.
-    if (try_clear) spare_ = s_;
+    if (try_clear) spare_.start_from(s_);
     paint(target, !known, rows);
     if (try_clear) {
         std::swap(s_, spare_);
@@ -106,6 +106,35 @@ std::string FrameWriter::frame(const WindowPicture& target, long beeps,
     }
     for (long i = 0; i < beeps; ++i) out_ += caps_.bel;
     return out_;
+}
+
+void FrameWriter::prepare() {
+    if (!s_.shown) return;
+    const WindowPicture& shown = *s_.shown;
+    keep_moves_for(shown);
+    if (!spare_.shown || !spare_.shown->same_layout(shown)) {
+        spare_.shown = WindowPicture(shown.rows, shown.cols, shown.top, shown.left,
+                                     shown.block_rows, shown.block_cols);
+    }
+    spare_.erased.assign(shown.cells.size(), false);
+    spare_.out.reserve(s_.out.capacity());
+    for (int row = shown.top; row < shown.top + shown.block_rows; ++row) vpa_(row);
+    for (int n = 1; n <= shown.block_rows; ++n) {
+        cud_(n);
+        cuu_(n);
+    }
+    for (int col = shown.left; col < shown.block_end_col(); ++col) hpa_(col);
+    for (int n = 1; n <= shown.block_end_col(); ++n) cuf_(n);
+    for (int n = 1; n <= shown.block_cols; ++n) cub_(n);
+}
+
+void FrameWriter::State::start_from(const State& other) {
+    out = other.out;
+    cursor = other.cursor;
+    look = other.look;
+    charset = other.charset;
+    line_drawing_enabled = other.line_drawing_enabled;
+    cursor_visible = other.cursor_visible;
 }
 
 std::size_t FrameWriter::changed_cells(const WindowPicture& target, const BlockRows* rows) const {
@@ -164,8 +193,8 @@ void FrameWriter::note_erased(int row, int from_col, int to_col, bool erased) {
     if (row < shown.top || row >= shown.top + shown.block_rows || first >= end) return;
     const auto start =
         static_cast<std::size_t>(row - shown.top) * static_cast<std::size_t>(shown.block_cols);
-    for (int c = first; c < end; ++c)
-        s_.erased[start + static_cast<std::size_t>(c - shown.left)] = erased;
+    const auto from = s_.erased.begin() + static_cast<std::ptrdiff_t>(start);
+    std::fill(from + (first - shown.left), from + (end - shown.left), erased);
 }
 
 // Clears the window in the look most of its blank cells have, where
@@ -229,19 +258,27 @@ bool FrameWriter::erasable(const Look& look) const {
 }
 
 void FrameWriter::paint_row(const WindowPicture& target, int row) {
-    WindowPicture& shown = *s_.shown;
+    const int left = target.left;
     const int end = target.block_end_col();
-    for (int col = target.left; col < end;) {
-        if (shown.at(row, col) == target.at(row, col)) {
+    // Both pictures have the block in the same place: a row is cells side
+    // by side in each.
+    const ShownCell* want = &target.at(row, left) - left;
+    const ShownCell* has = &s_.shown->at(row, left) - left;
+    // Where the row's last run of one cell starts: from anywhere before
+    // it, the rest of the row is not one blank, and no erase can paint it.
+    int last_run = end - 1;
+    while (last_run > left && want[last_run - 1] == want[end - 1]) --last_run;
+    for (int col = left; col < end;) {
+        const ShownCell& cell = want[col];
+        if (has[col] == cell) {
             ++col;
             continue;
         }
-        if (erase_rest_of_row(target, row, col)) return;
-        const ShownCell& cell = target.at(row, col);
+        if (col >= last_run && erase_rest_of_row(target, row, col)) return;
         int count = 1;
-        while (col + count < end && target.at(row, col + count) == cell) ++count;
+        while (col + count < end && want[col + count] == cell) ++count;
         // Cells at the end of the run that already show right stay as they are.
-        while (count > 1 && shown.at(row, col + count - 1) == cell) --count;
+        while (count > 1 && has[col + count - 1] == cell) --count;
         put_run(cell, row, col, count);
         col += count;
     }
@@ -321,7 +358,7 @@ void FrameWriter::put_run(const ShownCell& cell, int row, int col, int count) {
         }
     }
     for (; left > 0; --left) out_ += glyph.bytes;
-    for (int c = col; c < col + count; ++c) s_.shown->at(row, c) = cell;
+    std::fill_n(&s_.shown->at(row, col), count, cell);
     note_erased(row, col, col + count, false);
 
     const int end = col + count;
@@ -351,37 +388,21 @@ void CursorMove::append_to(std::string& out) const {
     }
 }
 
-namespace {
-
-using Move = CursorMove;
-
-// The shorter of two candidate moves. A move to another cell is never
-// empty: an empty candidate is a capability that could not be filled in.
-void keep_shorter(std::optional<Move>& best, const Move& candidate) {
-    if (candidate.size == 0) return;
-    if (!best || candidate.size < best->size) best = candidate;
+void CursorMove::offer(std::string_view text, int times) {
+    if (!beaten_by(text.size() * static_cast<std::size_t>(times))) return;
+    count = 0;
+    size = 0;
+    add(text, times);
 }
-
-Move one(std::string_view text, int times = 1) {
-    Move m;
-    if (!text.empty()) m.add(text, times);
-    return m;
-}
-
-// A step sent `n` times, when it is short enough to be worth pricing.
-Move steps(const std::string& step, int n) {
-    return n <= kMostSteps ? one(step, n) : Move{};
-}
-
-}  // namespace
 
 // The cheapest way from where the cursor stands to (row, col): an address,
 // a column or row address, relative moves, a carriage return and line
-// feeds, or writing again the cells in between when they show right.
+// feeds, or writing again the cells in between when they show right. Each
+// candidate is priced before it is made; of equal ones, the first stays.
 void FrameWriter::move_to(int row, int col) {
     if (s_.cursor.row == row && s_.cursor.col == col && !s_.cursor.pending_wrap) return;
-    std::optional<Move> best;
-    keep_shorter(best, one(cup_(row, col)));
+    CursorMove best;
+    best.offer(cup_(row, col));
     if (s_.cursor.row >= 0) {
         // Waiting to wrap, a cursor is only moved by a carriage return or
         // an absolute move; anything else reads differently by terminal.
@@ -389,47 +410,57 @@ void FrameWriter::move_to(int row, int col) {
         const int from_col = wrap ? 0 : s_.cursor.col;
         const int down = row - s_.cursor.row;
         // Writing cells again is only right on the cursor's own row.
-        const std::optional<Move> across = horizontal_move(down == 0 ? row : -1, from_col, col);
-        if (from_col == col || across) {
-            Move verticals[3];
-            int n = 0;
+        CursorMove across;
+        horizontal_move(down == 0 ? row : -1, from_col, col, across);
+        if (from_col == col || !across.none()) {
+            const std::size_t around = (wrap ? caps_.cr.size() : 0) + across.size;
+            // The carriage return, a vertical step sent `times` times, the
+            // move across.
+            const auto vertical = [&](std::string_view step, int times) {
+                const std::size_t cost = step.size() * static_cast<std::size_t>(times);
+                if (down != 0 && cost == 0) return;
+                if (!best.beaten_by(around + cost)) return;
+                best = CursorMove{};
+                if (wrap) best.add(caps_.cr);
+                if (cost != 0) best.add(step, times);
+                best.add(across);
+            };
+            const auto steps = [&](const std::string& step, int n) {
+                vertical(n <= kMostSteps ? std::string_view(step) : std::string_view(), n);
+            };
             if (down == 0) {
-                ++n;  // none
+                vertical({}, 1);
             } else {
-                if (!caps_.vpa.empty()) verticals[n++] = one(vpa_(row));
+                if (!caps_.vpa.empty()) vertical(vpa_(row), 1);
                 if (down > 0) {
-                    if (!caps_.cud.empty()) verticals[n++] = one(cud_(down));
-                    if (!caps_.cud1.empty()) verticals[n++] = steps(caps_.cud1, down);
+                    if (!caps_.cud.empty()) vertical(cud_(down), 1);
+                    if (!caps_.cud1.empty()) steps(caps_.cud1, down);
                 } else {
-                    if (!caps_.cuu.empty()) verticals[n++] = one(cuu_(-down));
-                    if (!caps_.cuu1.empty()) verticals[n++] = steps(caps_.cuu1, -down);
+                    if (!caps_.cuu.empty()) vertical(cuu_(-down), 1);
+                    if (!caps_.cuu1.empty()) steps(caps_.cuu1, -down);
                 }
             }
-            for (int i = 0; i < n; ++i) {
-                if (down != 0 && verticals[i].size == 0) continue;
-                Move candidate;
-                if (wrap) candidate.add(caps_.cr);
-                candidate.add(verticals[i]);
-                if (across) candidate.add(*across);
-                keep_shorter(best, candidate);
-            }
         }
-        if (!caps_.hpa.empty() && row == s_.cursor.row) keep_shorter(best, one(hpa_(col)));
+        if (!caps_.hpa.empty() && row == s_.cursor.row) best.offer(hpa_(col));
     }
-    if (best) best->append_to(out_);  // cup always fills in; this is for a broken entry
+    best.append_to(out_);  // cup always fills in; none is for a broken entry
     s_.cursor = Cursor{row, col, false};
 }
 
-// The cheapest move along a row; none when there is none (or none needed).
-// `row` is -1 when the cells on the way may not be written again.
-std::optional<CursorMove> FrameWriter::horizontal_move(int row, int from_col, int to_col) {
-    if (from_col == to_col) return std::nullopt;
-    std::optional<Move> best;
-    if (!caps_.hpa.empty()) keep_shorter(best, one(hpa_(to_col)));
+// The cheapest move along a row, into `best`; none when there is none (or
+// none is needed). `row` is -1 when the cells on the way may not be
+// written again.
+void FrameWriter::horizontal_move(int row, int from_col, int to_col, CursorMove& best) {
+    if (from_col == to_col) return;
+    // A step sent `n` times, when it is short enough to be worth pricing.
+    const auto steps = [&](const std::string& step, int n) {
+        if (n <= kMostSteps) best.offer(step, n);
+    };
+    if (!caps_.hpa.empty()) best.offer(hpa_(to_col));
     if (to_col > from_col) {
         const int n = to_col - from_col;
-        if (!caps_.cuf.empty()) keep_shorter(best, one(cuf_(n)));
-        if (!caps_.cuf1.empty()) keep_shorter(best, steps(caps_.cuf1, n));
+        if (!caps_.cuf.empty()) best.offer(cuf_(n));
+        if (!caps_.cuf1.empty()) steps(caps_.cuf1, n);
         if (row >= 0 && s_.look && n <= kMostSteps) {
             // The cells in between already show right: writing them again
             // in the current look moves the cursor as well.
@@ -446,31 +477,96 @@ std::optional<CursorMove> FrameWriter::horizontal_move(int row, int from_col, in
                 fits = cell.look == *s_.look && charset_ok;
                 again_ += glyph.bytes;
             }
-            if (fits) keep_shorter(best, one(again_));
+            if (fits) best.offer(again_);
         }
     } else {
         const int n = from_col - to_col;
-        if (!caps_.cub.empty()) keep_shorter(best, one(cub_(n)));
-        if (!caps_.cub1.empty()) keep_shorter(best, steps(caps_.cub1, n));
+        if (!caps_.cub.empty()) best.offer(cub_(n));
+        if (!caps_.cub1.empty()) steps(caps_.cub1, n);
     }
     // From the start of the row.
     if (to_col == 0) {
-        keep_shorter(best, one(caps_.cr));
+        best.offer(caps_.cr);
     } else if (!caps_.cuf.empty() && !caps_.cr.empty()) {
         const std::string_view forward = cuf_(to_col);
-        if (!forward.empty()) {
-            Move from_start = one(caps_.cr);
-            from_start.add(forward);
-            keep_shorter(best, from_start);
+        if (!forward.empty() && best.beaten_by(caps_.cr.size() + forward.size())) {
+            best = CursorMove{};
+            best.add(caps_.cr);
+            best.add(forward);
         }
     }
-    return best;
+}
+
+void FrameWriter::set_look(const Look& look) {
+    if (s_.look && *s_.look == look) return;
+    if (caps_.quirks.sgr_joined) {
+        set_look_in_one(look);
+    } else {
+        set_look_piece_by_piece(look);
+    }
+    s_.look = look;
+}
+
+// After sgr0, the character set is the text one only where sgr0 says so.
+void FrameWriter::after_sgr0() {
+    if (caps_.quirks.sgr0_ends_line_drawing) {
+        s_.charset = Charset::kText;
+    } else if (!caps_.smacs.empty()) {
+        s_.charset = Charset::kUnknown;
+    }
+}
+
+// One SGR for the whole change: each thing that goes is turned off by
+// itself (bold 22, reverse 27, a colour back to the default 39 or 49),
+// and sgr0 is sent only where nothing is known of the pen.
+void FrameWriter::set_look_in_one(const Look& look) {
+    std::string parameters;
+    const auto add = [&](std::string_view more) {
+        if (!parameters.empty()) parameters += ';';
+        parameters += more;
+    };
+    Look now;
+    if (s_.look) {
+        now = *s_.look;
+        if (now.bold && !look.bold) add("22");
+        if (now.reverse && !look.reverse) add("27");
+        if (now.foreground != -1 && look.foreground == -1) add("39");
+        if (now.background != -1 && look.background == -1) add("49");
+    }
+    if (look.foreground != -1 && look.foreground != now.foreground) {
+        add(split_sgr(setaf_(look.foreground))->parameters);
+    }
+    if (look.background != -1 && look.background != now.background) {
+        add(split_sgr(setab_(look.background))->parameters);
+    }
+    if (look.bold && !now.bold) add(split_sgr(caps_.bold)->parameters);
+    if (look.reverse && !now.reverse) add(split_sgr(caps_.rev)->parameters);
+    if (s_.look) {
+        out_ += "\x1b[";
+        out_ += parameters;
+        out_ += 'm';
+        return;
+    }
+    after_sgr0();
+    if (parameters.empty()) {
+        out_ += caps_.sgr0;
+        return;
+    }
+    // sgr0 with the rest after its own parameters, and what it sends
+    // around them (the text character set) kept.
+    const std::optional<SgrPieces> reset = split_sgr(caps_.sgr0);
+    out_ += reset->before;
+    out_ += "\x1b[";
+    out_ += reset->parameters.empty() ? "0" : reset->parameters;
+    out_ += ';';
+    out_ += parameters;
+    out_ += 'm';
+    out_ += reset->after;
 }
 
 // SGR as the difference from what the terminal has: sgr0 only where an
 // attribute must go, op where a colour must go back to the default.
-void FrameWriter::set_look(const Look& look) {
-    if (s_.look && *s_.look == look) return;
+void FrameWriter::set_look_piece_by_piece(const Look& look) {
     Look now = s_.look.value_or(Look{});
     const bool attribute_goes =
         !s_.look || (now.bold && !look.bold) || (now.reverse && !look.reverse);
@@ -479,12 +575,7 @@ void FrameWriter::set_look(const Look& look) {
     if (attribute_goes || (colour_goes && caps_.op.empty())) {
         out_ += caps_.sgr0;
         now = Look{};
-        // sgr0 often ends the line-drawing set as well.
-        if (caps_.quirks.sgr0_ends_line_drawing) {
-            s_.charset = Charset::kText;
-        } else if (!caps_.smacs.empty()) {
-            s_.charset = Charset::kUnknown;
-        }
+        after_sgr0();
     } else if (colour_goes) {
         out_ += caps_.op;
         now.foreground = -1;
@@ -498,7 +589,6 @@ void FrameWriter::set_look(const Look& look) {
     }
     if (look.bold && !now.bold) out_ += caps_.bold;
     if (look.reverse && !now.reverse) out_ += caps_.rev;
-    s_.look = look;
 }
 
 void FrameWriter::set_charset(bool line_drawing) {

@@ -22,11 +22,18 @@ namespace cemenu {
 struct CursorMove {
     struct Piece {
         std::string_view text;
-        int times = 1;
+        int times;
     };
     Piece pieces[4];
     int count = 0;
     std::size_t size = 0;
+    bool none() const { return count == 0; }
+    // Whether a candidate of `cost` bytes is cheaper than this one. A move
+    // to another cell is never empty: an empty candidate is a capability
+    // that could not be filled in.
+    bool beaten_by(std::size_t cost) const { return cost != 0 && (none() || cost < size); }
+    // Becomes `text` sent `times` times where that is cheaper.
+    void offer(std::string_view text, int times = 1);
     void add(std::string_view text, int times = 1);
     void add(const CursorMove& other);
     void append_to(std::string& out) const;
@@ -44,6 +51,12 @@ public:
     // program had it, after a resize): the next frame clears the window
     // and paints every cell.
     void forget();
+
+    // Makes, while nothing waits, what the first frame that changes much
+    // of the window would make first: room for the second way of painting
+    // it, and the moves along a row or a column of the block. Nothing a
+    // frame sends depends on it.
+    void prepare();
 
     // The bytes that turn the window into `target`, `beeps` bells last.
     // `rows_that_may_differ` (block rows, 0-based), when given, says that
@@ -82,8 +95,11 @@ private:
     void keep_moves_for(const WindowPicture& target);
     std::string_view repeat(int count);
     void move_to(int row, int col);
-    std::optional<CursorMove> horizontal_move(int row, int from_col, int to_col);
+    void horizontal_move(int row, int from_col, int to_col, CursorMove& best);
     void set_look(const Look& look);
+    void set_look_in_one(const Look& look);
+    void set_look_piece_by_piece(const Look& look);
+    void after_sgr0();
     void set_charset(bool line_drawing);
     bool erasable(const Look& look) const;
     void write_cursor_cell(const WindowPicture& target);
@@ -94,7 +110,8 @@ private:
     bool utf8_;
     std::string line_drawing_map_;  // acsc: pairs of VT100 letter, terminal byte
 
-    // The terminal as the bytes so far leave it.
+    // The terminal as the bytes so far leave it. A member added here is
+    // copied in start_from too, unless painting from clear makes it anew.
     struct State {
         std::string out;
         std::optional<WindowPicture> shown;  // what it shows, once known
@@ -106,6 +123,9 @@ private:
         Charset charset = Charset::kUnknown;
         bool line_drawing_enabled = false;  // enacs sent
         std::optional<bool> cursor_visible;
+        // Becomes `other` for painting from clear: what it shows (and
+        // what erasing made) is painted over, and is not copied.
+        void start_from(const State& other);
     };
     State s_;
     State spare_;  // the other way of painting a frame, in storage kept

@@ -61,15 +61,23 @@ Terminal::Terminal(CommandInterpreter interpreter, UsesTerminal uses_terminal)
       writer_(type_.capabilities(), utf8_locale()) {
     signals::install(output_.fd());
     signals::set_crash_restore(modes_.crash_reset(signals::kCrashRestoreRoom));
-    read_window_size();
-    wait_for_foreground();
-    // Checked before anything is drawn: without raw input the menu would
-    // run with echo and line editing, and Enter would not confirm.
-    if (!modes_.take()) {
-        throw TerminalError(std::string("cemenu: the terminal did not take raw input mode: ") +
-                            std::strerror(errno));
+    try {
+        read_window_size();
+        wait_for_foreground();
+        // Checked before anything is drawn: without raw input the menu would
+        // run with echo and line editing, and Enter would not confirm.
+        if (!modes_.take()) {
+            throw TerminalError(std::string("cemenu: the terminal did not take raw input mode: ") +
+                                std::strerror(errno));
+        }
+        ask_terminal();
+    } catch (...) {
+        signals::install_held();
+        throw;
     }
-    ask_terminal();
+    // Once the first bytes are out: the rest of the crash handlers cost
+    // dozens of calls, and a signal held meanwhile is acted on here.
+    signals::install_held();
     start_idle_watch();
 }
 
@@ -135,10 +143,11 @@ bool Terminal::window_too_small() const {
 
 void Terminal::flush() {
     handle_events();
-    if (!first_frame_sent_) {
-        wait_for_answers(answers_.first_frame_by());
-        handle_events();
-    }
+    // The first frame does not wait for the answers: over a link with a
+    // round trip of its own, the title would show that much later, and
+    // on a terminal that never answers later still. It is painted without
+    // what they may prove (no REP); an answer that shows an erase would
+    // not colour (GNU screen) has every cell painted again.
     hear_answers();
     std::string frame = modes_.pending_output();
     const WindowPicture& picture = current_picture();
@@ -147,8 +156,8 @@ void Terminal::flush() {
     frame += writer_.frame(picture, beep_due_ ? 1 : 0, changed_rows_ ? &*changed_rows_ : nullptr);
     beep_due_ = false;
     if (!frame.empty()) send(frame);
-    first_frame_sent_ = true;
-    if (first_frame_out_) std::exchange(first_frame_out_, nullptr)();
+    first_frame_out_ = true;
+    tell_if_answers_known();
 }
 
 // The picture for the screen as it is, from the last one where the window
@@ -223,6 +232,12 @@ void Terminal::hear_answers() {
         // What was erased may now show otherwise than the writer thinks.
         if (type_.capabilities().quirks.bce != bce_before) writer_.forget();
     }
+    tell_if_answers_known();
+}
+
+void Terminal::tell_if_answers_known() {
+    if (!answers_known_ || !first_frame_out_ || answers_.due(KeyReader::Clock::now())) return;
+    std::exchange(answers_known_, nullptr)();
 }
 
 void Terminal::handle_events() {
@@ -290,11 +305,24 @@ void Terminal::AWAITKEY() {
     flush();
     // Keys read with the terminal's answers, and a signal taken while the
     // frame went out, are acted on now, not after the next key.
-    const std::optional<KeyReader::Clock::time_point> due = reader_.deadline();
-    if (due && *due <= KeyReader::Clock::now()) return;
+    std::optional<KeyReader::Clock::time_point> due = reader_.deadline();
+    // Someone waits to hear what the terminal showed: told when the time
+    // for its answers runs out, if they never come.
+    const auto now = KeyReader::Clock::now();
+    if (answers_known_ && answers_.due(now) && (!due || answers_.last_answer_by() < *due)) {
+        due = answers_.last_answer_by();
+    }
+    if (due && *due <= now) return;
     if (signals::event_waiting()) return;
-    // Sleeps until input, a signal, or the moment a held escape sequence is
-    // due. No other timer: waiting costs nothing.
+    // Before the first wait for a key, the writer makes what the first big
+    // change (the main screen after the title) would otherwise make first.
+    if (!writer_prepared_) {
+        writer_.prepare();
+        writer_prepared_ = true;
+    }
+    // Sleeps until input, a signal, or the moment a held escape sequence
+    // (or, once, the answers' time) is due. No other timer: waiting costs
+    // nothing.
     if (!input_.wait(due, signals::sleep_mask())) hang_up();
 }
 

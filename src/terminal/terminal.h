@@ -85,9 +85,10 @@ public:
     // What the terminal has shown so far, and what cemenu trusts it with.
     const FarEnd& far_end() const { return type_.far_end(); }
     const Quirks& quirks() const { return type_.capabilities().quirks; }
-    // `told` runs once, as soon as the first frame is out (the terminal's
-    // answers, if any came in time, are in).
-    void when_first_frame_out(std::function<void()> told) { first_frame_out_ = std::move(told); }
+    // `told` runs once, as soon as the first frame is out and what the
+    // terminal shows is known: its last answer came, its time ran out, or
+    // nothing was asked.
+    void when_answers_known(std::function<void()> told) { answers_known_ = std::move(told); }
     // `quit` runs when the quit entry is chosen, where it is chosen: it is
     // to end the process there. Without it, or when it returns, the quit
     // unwinds to main as ProgramExit{0}.
@@ -114,6 +115,7 @@ private:
     void wait_for_answers(KeyReader::Clock::time_point until);
     void wait_for_last_answer();
     void hear_answers();
+    void tell_if_answers_known();
     void handle_events();
     void read_window_size();
     void stop();
@@ -141,11 +143,14 @@ private:
     int pictured_colours_ = 0;
     std::optional<BlockRows> changed_rows_;  // since the last frame, where known
     AnswersDue answers_;
-    bool first_frame_sent_ = false;
     bool hung_up_ = false;
     std::string idle_notice_;
     bool quitting_ = false;
-    std::function<void()> first_frame_out_;
+    bool first_frame_out_ = false;
+    // The writer has made, while cemenu waited for the first key, what
+    // the first big change would make first.
+    bool writer_prepared_ = false;
+    std::function<void()> answers_known_;
     std::function<void()> quit_;
 };
 

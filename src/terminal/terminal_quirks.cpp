@@ -1,5 +1,6 @@
 #include "terminal/terminal_quirks.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "model/cp437.h"
@@ -24,6 +25,28 @@ bool set(const char* name) {
 // Cursor addressing by ECMA-48: the terminal understands the questions.
 bool ansi(const Capabilities& entry) {
     return entry.cup.rfind("\x1b[", 0) == 0;
+}
+
+// A pen string that is one SGR and nothing else.
+bool only_sgr(const std::string& text) {
+    const std::optional<SgrPieces> pieces = split_sgr(text);
+    return pieces && pieces->before.empty() && pieces->after.empty();
+}
+
+// Every pen string an ECMA-48 SGR, on an entry with colours: such a
+// terminal takes several parameters in one SGR, and the ones that turn a
+// single thing off (22 bold, 27 reverse, 39 and 49 the default colours),
+// which no terminfo string carries. A VT100 knows neither 22 nor 27.
+bool sgr_joins(const Capabilities& entry) {
+    if (entry.colours < 8 || !split_sgr(entry.sgr0)) return false;
+    for (int colour = 0; colour < std::min(entry.colours, 16); ++colour) {
+        if (!only_sgr(format(entry.setaf, colour)) || !only_sgr(format(entry.setab, colour)))
+            return false;
+    }
+    for (const std::string* s : {&entry.bold, &entry.rev, &entry.op}) {
+        if (!s->empty() && !only_sgr(*s)) return false;
+    }
+    return true;
 }
 
 bool can_repeat(const Capabilities& entry) {
@@ -82,6 +105,7 @@ Quirks decide_quirks(const Capabilities& entry, const FarEnd& far_end) {
     // the viewer's own clear is needed: entering it leaves the cursor where
     // the shell's stood.
     q.viewer_clears = !entry.smcup.empty() && !entry.clear_pads;
+    q.sgr_joined = sgr_joins(entry);
     // Asked only where an answer could change the above.
     const bool rep_unknown = can_repeat(entry) && !far_end.repeats_any_glyph;
     const bool multiplexer_unknown = !far_end.device_kind && !screen && !tmux;

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "posix/signal_actions.h"
+#include "terminal/own_description.h"
 
 namespace cemenu {
 namespace {
@@ -21,9 +22,7 @@ bool hung_up(short revents) {
 }  // namespace
 
 TtyInput::TtyInput(int fd) : fd_(fd) {
-    char name[256];
-    if (ttyname_r(fd, name, sizeof name) != 0) return;
-    const int own = open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int own = open_own_description(fd, O_RDONLY | O_NONBLOCK);
     if (own < 0) return;
     fd_ = own;
     own_ = true;

@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "terminal/own_description.h"
+
 namespace cemenu {
 
 TtyOutput::TtyOutput(int fd) : fd_(fd) {
-    char name[256];
-    if (ttyname_r(fd, name, sizeof name) != 0) return;
-    const int own = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int own = open_own_description(fd, O_WRONLY | O_NONBLOCK);
     if (own < 0) return;
     fd_ = own;
     own_ = true;

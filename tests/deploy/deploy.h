@@ -193,14 +193,9 @@ public:
         const char* mode = logger == Logger::kThere        ? "there"
                            : logger == Logger::kComesLater ? "later"
                                                            : "goes";
-        return {"/usr/bin/unshare",
-                "--mount",
-                "--propagation",
-                "private",
-                "/bin/sh",
-                dir_.at("in_namespace.sh"),
-                dir_.path(),
-                mode};
+        return {"/usr/bin/unshare", "--mount", "--propagation",
+                "private",          "/bin/sh", dir_.at("in_namespace.sh"),
+                dir_.path(),        mode};
     }
     // The logger comes to /dev/log, or its path goes, as prefix() was
     // told; true once it has.

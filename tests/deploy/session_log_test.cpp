@@ -20,9 +20,11 @@ protected:
         fs::copy(CEMENU_COURSE, course_.path(),
                  fs::copy_options::overwrite_existing | fs::copy_options::recursive);
     }
-    std::unique_ptr<pty::PtyTerminal> start(const std::map<std::string, std::string>& env,
-                                            LogReceiver::Logger logger = LogReceiver::Logger::kThere) {
+    std::unique_ptr<pty::PtyTerminal> start(
+        const std::map<std::string, std::string>& env, int answer_delay_ms = 0,
+        LogReceiver::Logger logger = LogReceiver::Logger::kThere) {
         pty::Options o;
+        o.answer_delay_ms = answer_delay_ms;
         o.argv = receiver_.prefix(logger);
         o.argv.push_back(CEMENU_BINARY);
         o.folder = course_.path();
@@ -73,24 +75,58 @@ TEST_F(SessionLogTest, TheStartAMissingDocumentAndTheQuitAreLogged) {
 // start still gets the session's end, and one whose /dev/log is removed
 // still gets the lines sent where the session reached it.
 TEST_F(SessionLogTest, TheEndReachesALoggerThatCameOrWhosePathWentDuringTheSession) {
-    struct Case {
-        LogReceiver::Logger logger;
-        bool start_logged;
-    };
-    for (const Case& c : {Case{LogReceiver::Logger::kComesLater, false},
-                          Case{LogReceiver::Logger::kPathGoesLater, true}}) {
-        SCOPED_TRACE(c.start_logged ? "the path goes" : "the logger comes");
+    for (const LogReceiver::Logger logger :
+         {LogReceiver::Logger::kComesLater, LogReceiver::Logger::kPathGoesLater}) {
+        const bool there_at_start = logger == LogReceiver::Logger::kPathGoesLater;
+        SCOPED_TRACE(there_at_start ? "the path goes" : "the logger comes");
         receiver_.forget();
-        auto t = start({{"TERM", "xterm-256color"}}, c.logger);
+        auto t = start({{"TERM", "xterm-256color"}}, 0, logger);
         to_the_menu(*t);
-        if (c.start_logged) receiver_.wait_for("session start: ");
+        if (there_at_start) {
+            EXPECT_NE(receiver_.wait_for("session start: "), "");
+        }
         ASSERT_TRUE(receiver_.change_logger());
         t->send("q\r");
         EXPECT_EQ(t->wait_exit(10000), 0);
         EXPECT_EQ(receiver_.wait_for("session end: "), "session end: quit from the menu");
-        const std::vector<std::string> lines = receiver_.cemenu_lines();
-        ASSERT_EQ(lines.size(), c.start_logged ? 2u : 1u);
-        EXPECT_EQ(lines.front().rfind("session start: ", 0) == 0, c.start_logged) << lines.front();
+    }
+}
+
+// The title does not wait for the terminal's answers, and the start line
+// waits for what they show: an answer that comes after the title is in
+// it, and a terminal that never answers is logged as such once the time
+// for its answers is up, with no key typed.
+TEST_F(SessionLogTest, TheStartLineSaysWhatTheTerminalShowedAfterTheTitle) {
+    struct Case {
+        int answer_delay_ms;  // -1: never
+        const char* showed;
+    };
+    const Case cases[] = {
+        {400, "(terminfo entry, answered, REP drawn, no multiplexer known)"},
+        {-1, "(terminfo entry, no answer in time, REP not drawn, no multiplexer known)"},
+    };
+    std::size_t logged = 0;
+    for (const Case& k : cases) {
+        auto t = start({{"TERM", "xterm-256color"}}, k.answer_delay_ms);
+        ASSERT_TRUE(t->wait_until([&] { return pty::title_shown(*t); })) << t->screen_text();
+        EXPECT_TRUE(t->answers().empty()) << "the title waited for the answer";
+        std::string line;
+        // The terminal is read meanwhile: its answer comes when it is due.
+        t->wait_until(
+            [&] {
+                std::size_t starts = 0;
+                for (const std::string& l : receiver_.cemenu_lines()) {
+                    if (l.rfind("session start: ", 0) == 0 && ++starts > logged) line = l;
+                }
+                return !line.empty();
+            },
+            5000);
+        ++logged;
+        EXPECT_NE(line.find(k.showed), std::string::npos) << line;
+        t->send(" ");
+        ASSERT_TRUE(t->wait_until([&] { return pty::menu_waiting(*t); })) << t->screen_text();
+        t->send("q\r");
+        EXPECT_NE(t->wait_exit(10000), -1);
     }
 }
 

@@ -37,11 +37,11 @@ TEST(AnswerWaits, KeysReadWithTheAnswersAreActedOnAtOnceInOrder) {
     }
 }
 
-TEST(AnswerWaits, AnEndingSignalEndsTheWaitForTheFirstAnswersAtOnce) {
+TEST(AnswerWaits, AnEndingSignalWhileTheAnswersAreDueEndsCemenuAtOnce) {
     for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
         CourseFolder course;
         pty::Options o = cemenu_options(course.path());
-        o.answer_delay_ms = -1;  // the first frame waits its longest
+        o.answer_delay_ms = -1;  // due for the whole second
         pty::PtyTerminal t(o);
         ASSERT_TRUE(t.wait_until([&] { return question_seen(t); })) << sig;
         kill(t.pid(), sig);
@@ -143,10 +143,11 @@ std::vector<std::string> colours_of_erases(const std::string& output, std::size_
 }
 
 // An entry that says bce, and the answer that tells it is GNU screen
-// (which erases in the default colours) only after the first frame: from
-// the next frame on, nothing is erased in a colour of cemenu's. Where
-// the entry's bce is trusted, the same main screen erases in blue.
-TEST(AnswerWaits, ALateAnswerFromGnuScreenTurnsColouredErasesOffFromTheNextFrame) {
+// (which erases in the default colours) only after the title: the title
+// is painted again at once, and from then on nothing is erased in a
+// colour of cemenu's. Where the entry's bce is trusted, the same main
+// screen erases in blue.
+TEST(AnswerWaits, ALateAnswerFromGnuScreenPaintsTheTitleAgainWithoutColouredErases) {
     CourseFolder course;
     pty::Options o = cemenu_options(course.path());
     o.answer_delay_ms = 400;
@@ -154,8 +155,15 @@ TEST(AnswerWaits, ALateAnswerFromGnuScreenTurnsColouredErasesOffFromTheNextFrame
     pty::PtyTerminal t(o);
     ASSERT_TRUE(t.wait_until([&] { return title_shown(t); })) << t.screen_text();
     ASSERT_TRUE(t.answers().empty());
+    const std::size_t title_mark = t.output_size();
     ASSERT_TRUE(t.wait_until([&] { return t.answers().find('R') != std::string::npos; }));
     t.settle(100);
+    EXPECT_NE(t.output().find("CONTINUING EDUCATION COURSE", title_mark), std::string::npos)
+        << "the title painted again";
+    for (const std::string& sgr : colours_of_erases(t.output(), title_mark)) {
+        EXPECT_TRUE(sgr.empty() || sgr == "0") << "the title erased in ESC [" << sgr << "m";
+    }
+    EXPECT_TRUE(title_shown(t)) << t.screen_text();
     const std::size_t mark = t.output_size();
     t.send(" ");
     ASSERT_TRUE(t.wait_until([&] { return main_screen_whole(t); })) << t.screen_text();

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -45,15 +46,26 @@ std::string how_it_ended(int status, int sig) {
 // handler on but a stack of its own.
 constexpr int kStackOverflow = -1;
 
+// When the signal comes: once every handler is in, or while the terminal
+// is changed but the handlers other than the faults' are still held.
+enum class Comes { kOnceAllAreIn, kWhileHeld };
+
 // Starts as cemenu does, changes the terminal if it owns it, and takes `sig`.
 [[noreturn]] void take(int sig, bool ignored_at_start, bool change_modes,
-                       const std::string& reset = kReset) {
+                       const std::string& reset = kReset, Comes comes = Comes::kOnceAllAreIn) {
     if (ignored_at_start) signal(sig, SIG_IGN);
     signals::install(STDOUT_FILENO);
     signals::set_crash_restore(reset);
     if (change_modes) echo_off();
+    if (comes == Comes::kOnceAllAreIn) signals::install_held();
     if (sig == kStackOverflow) _exit(overflow(0));
     raise(sig);
+    // The waits meanwhile (for a terminal to take the first bytes) hold it too.
+    const struct timespec none {};
+    for (const sigset_t* mask : {&signals::sleep_mask(), &signals::output_wait_mask()}) {
+        ppoll(nullptr, 0, &none, mask);
+    }
+    signals::install_held();
     _exit(0);
 }
 
@@ -63,7 +75,7 @@ constexpr int kStackOverflow = -1;
 // program has put in the background. Says how it ended, what it wrote to
 // the terminal, and whether echo is on again.
 std::string deadly_report(int sig, bool ignored_at_start, bool in_background,
-                          const std::string& reset = kReset) {
+                          const std::string& reset = kReset, Comes comes = Comes::kOnceAllAreIn) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "[no pty]";
     const std::string slave_name = ptsname(master);
@@ -76,7 +88,7 @@ std::string deadly_report(int sig, bool ignored_at_start, bool in_background,
         setsid();
         const int slave = open(slave_name.c_str(), O_RDWR);  // the controlling terminal
         for (int fd : {0, 1, 2}) dup2(slave, fd);
-        if (!in_background) take(sig, ignored_at_start, true, reset);
+        if (!in_background) take(sig, ignored_at_start, true, reset, comes);
         // The leader keeps the terminal, as a shell run from the viewer would.
         struct termios tostop {};
         tcgetattr(0, &tostop);
@@ -86,7 +98,7 @@ std::string deadly_report(int sig, bool ignored_at_start, bool in_background,
         const pid_t job = fork();
         if (job == 0) {
             setpgid(0, 0);
-            take(sig, ignored_at_start, false);
+            take(sig, ignored_at_start, false, kReset, comes);
         }
         setpgid(job, job);
         int status = 0;
@@ -120,6 +132,27 @@ TEST(Signals, EverySignalThatWouldEndCemenuPutsTheTerminalBackFirst) {
         EXPECT_EQ(deadly_report(sig, false, false),
                   "ended by that signal; wrote '<reset>'; echo on")
             << "signal " << sig;
+    }
+}
+
+// Until the first bytes are out only the faults' handlers are in; any
+// other deadly signal that comes meanwhile waits, and puts the terminal
+// back as soon as its handler is in.
+TEST(Signals, OneThatComesWhileTheHandlersAreHeldPutsTheTerminalBackOnceTheyAreIn) {
+    for (int sig : {SIGPIPE, SIGUSR1, SIGALRM, SIGXFSZ, SIGRTMIN, SIGRTMAX, SIGSEGV, SIGABRT}) {
+        EXPECT_EQ(deadly_report(sig, false, false, kReset, Comes::kWhileHeld),
+                  "ended by that signal; wrote '<reset>'; echo on")
+            << "signal " << sig;
+    }
+    EXPECT_EQ(deadly_report(kStackOverflow, false, false, kReset, Comes::kWhileHeld),
+              "ended by that signal; wrote '<reset>'; echo on");
+    for (int sig : {SIGUSR1, SIGRTMIN}) {
+        EXPECT_EQ(deadly_report(sig, true, false, kReset, Comes::kWhileHeld),
+                  "ended with status 0; wrote ''; echo off")
+            << "ignored at the start, signal " << sig;
+        EXPECT_EQ(deadly_report(sig, false, true, kReset, Comes::kWhileHeld),
+                  "ended by that signal; wrote ''; echo off")
+            << "in the background, signal " << sig;
     }
 }
 
@@ -170,6 +203,7 @@ TEST(Signals, ACrashOnATerminalThatTakesNothingStillEnds) {
             if (crasher == 0) {
                 signals::install(slave);
                 signals::set_crash_restore(kReset);
+                signals::install_held();
                 raise(SIGUSR1);
                 _exit(0);
             }

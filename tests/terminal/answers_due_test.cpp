@@ -15,9 +15,8 @@ Clock::time_point at(int ms) {
 }
 
 // Every wait is counted from the question, never from the wait: a
-// terminal that never answers costs the first frame 100 ms, and nothing
-// once a second has passed since the question, however late the quit or
-// the first document comes.
+// terminal that never answers costs nothing once a second has passed
+// since the question, however late the quit or the first document comes.
 TEST(AnswersDue, EveryWaitEndsWhereTheQuestionSays) {
     struct Case {
         const char* what;
@@ -28,7 +27,7 @@ TEST(AnswersDue, EveryWaitEndsWhereTheQuestionSays) {
     };
     const Case cases[] = {
         {"just asked", 0, false, 0, true},
-        {"after the first frame's wait", 0, false, 150, true},
+        {"a while after", 0, false, 150, true},
         {"just before its time is up", 0, false, 999, true},
         {"its time is up", 0, false, 1000, false},
         {"minutes later", 0, false, 300000, false},
@@ -43,7 +42,6 @@ TEST(AnswersDue, EveryWaitEndsWhereTheQuestionSays) {
         EXPECT_EQ(answers.due(at(k.now_ms)), k.due) << k.what;
         EXPECT_EQ(answers.was_asked(), k.asked_ms >= 0) << k.what;
         if (k.asked_ms >= 0) {
-            EXPECT_EQ(answers.first_frame_by(), at(k.asked_ms + 100)) << k.what;
             EXPECT_EQ(answers.last_answer_by(), at(k.asked_ms + 1000)) << k.what;
             // A terminal may answer twice: the reader keeps what begins as
             // an answer whole for the question's whole time.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <term.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -71,6 +72,54 @@ TEST(Capabilities, AnEntryThatAsksForTextWhereNumbersGoLeavesThoseCapabilitiesOu
     EXPECT_EQ(caps->colours, 0) << "colours that cannot be set are none";
     EXPECT_EQ(caps->refused, (std::vector<std::string>{"cup", "rep", "setaf"}));
     EXPECT_EQ(format(caps->hpa, 4), "\x1b[5G");
+}
+
+std::string by_name(const char* name) {
+    const char* s = tigetstr(name);
+    return s != nullptr && s != reinterpret_cast<char*>(-1) ? s : "";
+}
+
+// Each capability is read by its place in the entry: the one ncurses finds
+// by its name, for entries of every kind.
+TEST(Capabilities, AreTheOnesTheEntryNamesSo) {
+    for (const char* term : {"xterm", "xterm-256color", "screen", "tmux-256color", "linux", "ansi",
+                             "vt100", "rxvt-unicode", "Eterm", "dumb"}) {
+        const auto caps = capabilities_of(term);
+        ASSERT_TRUE(caps.has_value()) << term;
+        TERMINAL* const before = cur_term;
+        int error = 0;
+        ASSERT_EQ(setupterm(term, -1, &error), 0) << term;
+        EXPECT_EQ(caps->colours, caps->setaf.empty() ? 0 : std::max(0, tigetnum("colors"))) << term;
+        EXPECT_EQ(caps->bce, tigetflag("bce") > 0) << term;
+        EXPECT_EQ(caps->am, tigetflag("am") > 0) << term;
+        EXPECT_EQ(caps->xenl, tigetflag("xenl") > 0) << term;
+        EXPECT_EQ(caps->xt, tigetflag("XT") > 0) << term;
+        const std::pair<const std::string*, const char*> shown[] = {
+            {&caps->clear_all, "clear"}, {&caps->el, "el"},       {&caps->cud1, "cud1"},
+            {&caps->cuu1, "cuu1"},       {&caps->cub1, "cub1"},   {&caps->cuf1, "cuf1"},
+            {&caps->bel, "bel"},         {&caps->civis, "civis"}, {&caps->cnorm, "cnorm"},
+            {&caps->sgr0, "sgr0"},       {&caps->op, "op"},       {&caps->bold, "bold"},
+            {&caps->rev, "rev"},         {&caps->smcup, "smcup"}, {&caps->rmcup, "rmcup"},
+            {&caps->smkx, "smkx"},       {&caps->rmkx, "rmkx"},   {&caps->smacs, "smacs"},
+            {&caps->rmacs, "rmacs"},     {&caps->acsc, "acsc"},   {&caps->enacs, "enacs"},
+            {&caps->smam, "smam"}};
+        for (const auto& [value, name] : shown) {
+            EXPECT_EQ(*value, without_padding(by_name(name))) << term << " " << name;
+        }
+        if (!by_name("cr").empty()) {
+            EXPECT_EQ(caps->cr, without_padding(by_name("cr"))) << term;
+        }
+        const std::pair<const std::string*, const char*> kept[] = {
+            {&caps->cup, "cup"},    {&caps->hpa, "hpa"}, {&caps->vpa, "vpa"},
+            {&caps->cuf, "cuf"},    {&caps->cub, "cub"}, {&caps->cud, "cud"},
+            {&caps->cuu, "cuu"},    {&caps->rep, "rep"}, {&caps->setaf, "setaf"},
+            {&caps->setab, "setab"}};
+        for (const auto& [value, name] : kept) {
+            EXPECT_EQ(*value, by_name(name)) << term << " " << name;
+        }
+        del_curterm(cur_term);
+        set_curterm(before);
+    }
 }
 
 }  // namespace

@@ -158,6 +158,7 @@ TEST(FrameWriter, EveryFrameLeavesTheTerminalShowingThePicture) {
         int rows, cols;
         bool rep = true;                     // the terminal showed it repeats
         int block_rows = 0, block_cols = 0;  // 0: the whole window
+        bool no_color = false;               // bold and reverse only, on a colour terminal
     };
     const Case cases[] = {
         {"xterm-256color", true, 25, 80},         // rep, bce, every move
@@ -175,6 +176,9 @@ TEST(FrameWriter, EveryFrameLeavesTheTerminalShowingThePicture) {
         {"linux", true, 30, 100, true, 25, 80},
         {"screen", true, 24, 100, true, 24, 80},
         {"vt100", false, 30, 81, true, 25, 80},
+        // Bold and reverse turned off one at a time (SGR 22, 27).
+        {"linux", true, 25, 80, true, 0, 0, true},
+        {"xterm-256color", true, 25, 80, true, 0, 0, true},
     };
     for (const Case& k : cases) {
         auto caps = capabilities_of(k.term);
@@ -182,7 +186,8 @@ TEST(FrameWriter, EveryFrameLeavesTheTerminalShowingThePicture) {
         caps->quirks.rep = k.rep;
         FrameWriter writer(*caps, k.utf8);
         Emulator emulator(k.rows, k.cols);
-        Pictures pictures(k.rows, k.cols, caps->colours, 7, k.block_rows, k.block_cols);
+        Pictures pictures(k.rows, k.cols, k.no_color ? 0 : caps->colours, 7, k.block_rows,
+                          k.block_cols);
         const bool line_drawing = !caps->smacs.empty() && !caps->acsc.empty();
         for (int frame = 0; frame < 60; ++frame) {
             if (frame == 30) writer.forget();  // as after another program
@@ -220,8 +225,8 @@ TEST(FrameWriter, ARunOfOneGlyphIsSentOnceAndRepeatedWhereTheTerminalCan) {
     WindowPicture picture(25, 80);
     for (int col = 10; col < 67; ++col) picture.at(2, col) = ShownCell{U'═', Look{15, 4}};
     for (int col = 10; col < 40; ++col) picture.at(4, col) = ShownCell{U'x', Look{15, 4}};
-    const std::string lines_repeated = "\x1b[3;11H\x1b[97m\x1b[44m\xe2\x95\x90\x1b[56b";
-    const std::string lines_written = "\x1b[3;11H\x1b[97m\x1b[44m" + times("\xe2\x95\x90", 57);
+    const std::string lines_repeated = "\x1b[3;11H\x1b[97;44m\xe2\x95\x90\x1b[56b";
+    const std::string lines_written = "\x1b[3;11H\x1b[97;44m" + times("\xe2\x95\x90", 57);
     const std::string xs_repeated = "x\x1b[29b";
     const std::string xs_written = times("x", 30);
     struct Case {
@@ -251,6 +256,43 @@ TEST(FrameWriter, ARunOfOneGlyphIsSentOnceAndRepeatedWhereTheTerminalCan) {
         EXPECT_EQ(emulator.cell(2, 67).substr(0, 2), "  ") << c.what;
         EXPECT_EQ(emulator.cell(4, 39).substr(0, 2), "x ") << c.what;
         EXPECT_EQ(emulator.cell(4, 40).substr(0, 2), "  ") << c.what;
+    }
+}
+
+// Where every pen string is an SGR, a change of pen is one SGR that turns
+// off only what goes; elsewhere (vt100) sgr0 and the strings one by one.
+TEST(FrameWriter, APenChangeIsOneSgrWhereTheTerminalTakesIt) {
+    // Row 1: bold white on blue, then plain grey on black, then reverse
+    // without colours, then plain again.
+    WindowPicture picture(25, 80);
+    const Look looks[] = {
+        {7, 4, true, false}, {7, 0, false, false}, {-1, -1, false, true}, {-1, -1, false, false}};
+    for (int col = 0; col < 4; ++col) picture.at(0, col) = ShownCell{U'x', looks[col]};
+    struct Case {
+        const char* term;
+        std::string pens;  // what is written between the x's
+    };
+    const Case cases[] = {
+        {"screen", "\x1b[37;44;1mx\x1b[22;40mx\x1b[39;49;7mx\x1b[27mx"},
+        {"xterm-256color", "\x1b[37;44;1mx\x1b[22;40mx\x1b[39;49;7mx\x1b[27mx"},
+        {"vt100", "\x1b[1mx\x1b[m\x0fx\x1b[m\x0f\x1b[7mx\x1b[m\x0fx"},
+    };
+    for (const Case& k : cases) {
+        auto caps = capabilities_of(k.term);
+        ASSERT_TRUE(caps.has_value()) << k.term;
+        FrameWriter writer(*caps, true);
+        const std::string bytes = writer.frame(picture, 0);
+        EXPECT_NE(bytes.find(k.pens), std::string::npos) << k.term << ": " << bytes;
+        Emulator emulator(25, 80);
+        emulator.feed(bytes, true);
+        for (int col = 0; col < 4; ++col) {
+            const bool coloured = caps->colours > 0;
+            EXPECT_EQ(emulator.cell(0, col),
+                      Emulator::describe("x", coloured ? looks[col].foreground : -1,
+                                         coloured ? looks[col].background : -1, looks[col].bold,
+                                         looks[col].reverse))
+                << k.term << ", column " << col;
+        }
     }
 }
 
@@ -312,6 +354,44 @@ TEST(FrameWriter, OfTheTwoWaysToPaintABigChangeTheShorterIsSent) {
                 ASSERT_EQ(emulator.cell(row, col), expected(k.after.at(row, col), true, false))
                     << k.what << " at " << row << "," << col;
             }
+        }
+    }
+}
+
+// What a writer makes ahead while cemenu waits changes no byte of any
+// frame after it: big changes, small ones, a window of another size,
+// another program's turn.
+TEST(FrameWriter, AWriterPreparedAheadSendsWhatAnUnpreparedOneSends) {
+    struct Case {
+        const char* term;
+        bool utf8;
+        int rows, cols, block_rows, block_cols;
+    };
+    const Case cases[] = {
+        {"xterm-256color", true, 25, 80, 0, 0},
+        {"xterm-256color", false, 40, 120, 25, 80},
+        {"screen", true, 24, 80, 0, 0},
+        {"vt100", false, 25, 80, 0, 0},
+    };
+    for (const Case& k : cases) {
+        const auto caps = capabilities_of(k.term);
+        ASSERT_TRUE(caps.has_value()) << k.term;
+        FrameWriter prepared(*caps, k.utf8);
+        FrameWriter plain(*caps, k.utf8);
+        prepared.prepare();  // nothing shown yet: nothing to make
+        Pictures pictures(k.rows, k.cols, caps->colours, 11, k.block_rows, k.block_cols);
+        Pictures other_window(k.rows + 3, k.cols + 7, caps->colours, 12);
+        for (int frame = 0; frame < 40; ++frame) {
+            if (frame == 20) {
+                prepared.forget();
+                plain.forget();
+            }
+            const WindowPicture& picture =
+                frame >= 25 && frame < 28 ? other_window.next(true) : pictures.next(frame % 3 == 1);
+            if (frame % 5 == 1) prepared.prepare();
+            ASSERT_EQ(prepared.frame(picture, frame % 4 == 0 ? 1 : 0),
+                      plain.frame(picture, frame % 4 == 0 ? 1 : 0))
+                << k.term << (k.utf8 ? " UTF-8" : "") << ", frame " << frame;
         }
     }
 }

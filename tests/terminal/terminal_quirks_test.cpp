@@ -12,7 +12,8 @@ namespace {
 std::string describe(const Quirks& q) {
     return std::string(q.rep ? "rep " : "") + (q.bce ? "bce " : "") + std::to_string(q.colours) +
            " colours" + (q.reset_charset ? " ESC(B" : "") + (q.title_stack ? " titles" : "") +
-           (q.sgr0_ends_line_drawing ? " sgr0-rmacs" : "") + (q.ask_terminal ? " ask" : "");
+           (q.sgr0_ends_line_drawing ? " sgr0-rmacs" : "") + (q.ask_terminal ? " ask" : "") +
+           (q.sgr_joined ? " SGR-joined" : "");
 }
 
 TEST(TerminalQuirks, DecidedFromTheEntryTheEnvironmentAndTheTerminalsAnswers) {
@@ -38,36 +39,39 @@ TEST(TerminalQuirks, DecidedFromTheEntryTheEnvironmentAndTheTerminalsAnswers) {
     };
     const Case cases[] = {
         {"xterm, not asked yet", "xterm-256color", nothing,
-         "bce 256 colours titles sgr0-rmacs ask"},
+         "bce 256 colours titles sgr0-rmacs ask SGR-joined"},
         {"xterm that drew the repeat", "xterm-256color", answered(nothing, true, 0),
-         "rep bce 256 colours titles sgr0-rmacs"},
+         "rep bce 256 colours titles sgr0-rmacs SGR-joined"},
         {"mosh, or urxvt with TERM forced", "xterm-256color", answered(nothing, false, 1),
-         "bce 256 colours titles sgr0-rmacs"},
+         "bce 256 colours titles sgr0-rmacs SGR-joined"},
         {"tmux across ssh (no TMUX)", "xterm-256color", answered(nothing, false, 84),
-         "bce 256 colours titles sgr0-rmacs"},
+         "bce 256 colours titles sgr0-rmacs SGR-joined"},
         {"screen across ssh (no STY)", "xterm-256color", answered(nothing, false, 83),
-         "256 colours titles sgr0-rmacs"},
+         "256 colours titles sgr0-rmacs SGR-joined"},
         {"screen with TERM forced, not asked yet", "xterm-256color", screen_env,
-         "256 colours titles sgr0-rmacs ask"},
+         "256 colours titles sgr0-rmacs ask SGR-joined"},
         {"tmux with TERM forced, drew the repeat", "xterm-256color", answered(tmux_env, true, 84),
-         "rep bce 256 colours titles sgr0-rmacs"},
+         "rep bce 256 colours titles sgr0-rmacs SGR-joined"},
         {"NO_COLOR", "xterm-256color", answered(no_color, true, 0),
-         "rep bce 0 colours titles sgr0-rmacs"},
-        {"NO_COLOR on 8 colours", "linux", no_color, "bce 0 colours ESC(B sgr0-rmacs ask"},
+         "rep bce 0 colours titles sgr0-rmacs SGR-joined"},
+        {"NO_COLOR on 8 colours", "linux", no_color,
+         "bce 0 colours ESC(B sgr0-rmacs ask SGR-joined"},
         {"VTE", "vte-256color", answered(nothing, true, 65),
-         "rep bce 256 colours ESC(B titles sgr0-rmacs"},
-        {"st: no rep, nothing to ask", "st-256color", nothing, "bce 256 colours ESC(B titles ask"},
+         "rep bce 256 colours ESC(B titles sgr0-rmacs SGR-joined"},
+        {"st: no rep, nothing to ask", "st-256color", nothing,
+         "bce 256 colours ESC(B titles ask SGR-joined"},
         {"st, answered", "st-256color", answered(nothing, false, 0),
-         "bce 256 colours ESC(B titles"},
+         "bce 256 colours ESC(B titles SGR-joined"},
         {"tmux's own entry inside tmux", "tmux-256color", tmux_env,
-         "256 colours ESC(B titles sgr0-rmacs"},
+         "256 colours ESC(B titles sgr0-rmacs SGR-joined"},
         {"tmux's own entry across ssh", "tmux-256color", answered(nothing, false, 84),
-         "256 colours ESC(B titles sgr0-rmacs"},
+         "256 colours ESC(B titles sgr0-rmacs SGR-joined"},
         {"tmux's own entry elsewhere", "tmux-256color", answered(nothing, false, 1),
-         "256 colours ESC(B sgr0-rmacs"},
-        {"screen's own entry inside screen", "screen", screen_env, "8 colours ESC(B sgr0-rmacs"},
+         "256 colours ESC(B sgr0-rmacs SGR-joined"},
+        {"screen's own entry inside screen", "screen", screen_env,
+         "8 colours ESC(B sgr0-rmacs SGR-joined"},
         {"screen's own entry across ssh", "screen", answered(nothing, false, 83),
-         "8 colours ESC(B sgr0-rmacs"},
+         "8 colours ESC(B sgr0-rmacs SGR-joined"},
         {"vt100", "vt100", nothing, "0 colours ESC(B sgr0-rmacs ask"},
     };
     for (const Case& k : cases) {
@@ -76,9 +80,10 @@ TEST(TerminalQuirks, DecidedFromTheEntryTheEnvironmentAndTheTerminalsAnswers) {
         EXPECT_EQ(describe(decide_quirks(*entry, k.far_end)), k.quirks) << k.what;
     }
     // The built-in description: no rep, no bce, 8 colours.
-    EXPECT_EQ(describe(decide_quirks(plain_ansi_capabilities(), nothing)), "8 colours ESC(B ask");
+    EXPECT_EQ(describe(decide_quirks(plain_ansi_capabilities(), nothing)),
+              "8 colours ESC(B ask SGR-joined");
     EXPECT_EQ(describe(decide_quirks(plain_ansi_capabilities(), answered(nothing, false, 84))),
-              "8 colours ESC(B titles");
+              "8 colours ESC(B titles SGR-joined");
 }
 
 TEST(TerminalQuirks, TheQuestionIsAskedOnRowTwoAndItsAnswersRead) {

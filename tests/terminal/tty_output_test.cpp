@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "terminal/own_description.h"
 #include "terminal/tty_input.h"
 
 namespace cemenu {
@@ -52,6 +54,49 @@ TEST(OwnDescriptions, TheTerminalIsUsedThroughNonBlockingDescriptionsOfItsOwn) {
         EXPECT_EQ(output.fd(), fds[1]);
         EXPECT_FALSE(output.write_wait().nonblocking);
     }
+    close(fds[0]);
+    close(fds[1]);
+}
+
+bool same_file(int a, int b) {
+    struct stat sa {
+    }, sb{};
+    return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// The own description is of the very terminal given, found without its
+// name; what is no terminal has none, a character device that is not one
+// (/dev/null) included.
+TEST(OwnDescriptions, AreOfTheSameTerminalAndOnlyOfATerminal) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    for (const int flags : {O_WRONLY | O_NONBLOCK, O_RDONLY | O_NONBLOCK}) {
+        const int own = open_own_description(slave, flags);
+        ASSERT_GE(own, 0);
+        EXPECT_NE(own, slave);
+        EXPECT_TRUE(same_file(own, slave));
+        EXPECT_EQ(fcntl(own, F_GETFL) & (O_ACCMODE | O_NONBLOCK), flags);
+        EXPECT_NE(fcntl(own, F_GETFD) & FD_CLOEXEC, 0);
+        close(own);
+    }
+    // Written through its own description, read at the far end.
+    const int own = open_own_description(slave, O_WRONLY | O_NONBLOCK);
+    ASSERT_EQ(write(own, "x", 1), 1);
+    char got = 0;
+    EXPECT_EQ(read(master, &got, 1), 1);
+    EXPECT_EQ(got, 'x');
+    close(own);
+    close(master);
+    close(slave);
+
+    const int null = open("/dev/null", O_RDWR);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    for (const int fd : {null, fds[0], fds[1], -1}) {
+        EXPECT_EQ(open_own_description(fd, O_RDONLY), -1) << fd;
+    }
+    close(null);
     close(fds[0]);
     close(fds[1]);
 }
