@@ -65,6 +65,28 @@ std::string without_padding(const std::string& in) {
     return out;
 }
 
+namespace {
+
+// A pen string that is one SGR and nothing else.
+bool only_sgr(const std::string& text) {
+    const std::optional<SgrPieces> pieces = split_sgr(text);
+    return pieces && pieces->before.empty() && pieces->after.empty();
+}
+
+// Read once with the entry: the quirks are decided again for each answer.
+bool pen_strings_are_sgr(const Capabilities& c) {
+    if (!split_sgr(c.sgr0)) return false;
+    for (int colour = 0; colour < std::min(c.colours, 16); ++colour) {
+        if (!only_sgr(format(c.setaf, colour)) || !only_sgr(format(c.setab, colour))) return false;
+    }
+    for (const std::string* s : {&c.bold, &c.rev, &c.op}) {
+        if (!s->empty() && !only_sgr(*s)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 Capabilities capabilities_of_current_terminal() {
     Capabilities c;
     c.colours = std::max(0, static_cast<int>(max_colors));
@@ -109,6 +131,7 @@ Capabilities capabilities_of_current_terminal() {
     c.setab = raw(set_a_background, "setab", c.refused);
     // Colours that cannot be set are not colours.
     if (c.setaf.empty() || c.setab.empty()) c.colours = 0;
+    c.pen_in_sgr = pen_strings_are_sgr(c);
     return c;
 }
 
@@ -151,6 +174,7 @@ Capabilities plain_ansi_capabilities() {
     c.cuu = "\x1b[%p1%dA";
     c.setaf = "\x1b[3%p1%dm";
     c.setab = "\x1b[4%p1%dm";
+    c.pen_in_sgr = true;
     c.quirks = decide_quirks(c, FarEnd{});
     return c;
 }

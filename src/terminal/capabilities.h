@@ -36,6 +36,7 @@ struct Capabilities {
     bool xenl = false;        // ...only when the next character comes
     bool xt = false;          // an xterm: keeps a stack of window titles
     bool clear_pads = false;  // the entry's clear asks for a delay after it (vt100: 50 ms)
+    bool pen_in_sgr = false;  // sgr0 holds an ECMA-48 SGR; setaf, setab, bold, rev, op are one
     Quirks quirks;
 
     // Plain strings, padding removed.

@@ -525,11 +525,15 @@ void FrameWriter::set_look_in_one(const Look& look) {
         if (!parameters.empty()) parameters += ';';
         parameters += more;
     };
+    // An entry without bold (or reverse) shows neither: nothing to turn
+    // on or off.
+    const bool has_bold = !caps_.bold.empty();
+    const bool has_reverse = !caps_.rev.empty();
     Look now;
     if (s_.look) {
         now = *s_.look;
-        if (now.bold && !look.bold) add("22");
-        if (now.reverse && !look.reverse) add("27");
+        if (has_bold && now.bold && !look.bold) add("22");
+        if (has_reverse && now.reverse && !look.reverse) add("27");
         if (now.foreground != -1 && look.foreground == -1) add("39");
         if (now.background != -1 && look.background == -1) add("49");
     }
@@ -539,9 +543,11 @@ void FrameWriter::set_look_in_one(const Look& look) {
     if (look.background != -1 && look.background != now.background) {
         add(split_sgr(setab_(look.background))->parameters);
     }
-    if (look.bold && !now.bold) add(split_sgr(caps_.bold)->parameters);
-    if (look.reverse && !now.reverse) add(split_sgr(caps_.rev)->parameters);
+    if (has_bold && look.bold && !now.bold) add(split_sgr(caps_.bold)->parameters);
+    if (has_reverse && look.reverse && !now.reverse) add(split_sgr(caps_.rev)->parameters);
     if (s_.look) {
+        // "ESC [ m" would turn everything off.
+        if (parameters.empty()) return;
         out_ += "\x1b[";
         out_ += parameters;
         out_ += 'm';

@@ -27,26 +27,14 @@ bool ansi(const Capabilities& entry) {
     return entry.cup.rfind("\x1b[", 0) == 0;
 }
 
-// A pen string that is one SGR and nothing else.
-bool only_sgr(const std::string& text) {
-    const std::optional<SgrPieces> pieces = split_sgr(text);
-    return pieces && pieces->before.empty() && pieces->after.empty();
-}
-
-// Every pen string an ECMA-48 SGR, on an entry with colours: such a
-// terminal takes several parameters in one SGR, and the ones that turn a
-// single thing off (22 bold, 27 reverse, 39 and 49 the default colours),
-// which no terminfo string carries. A VT100 knows neither 22 nor 27.
+// Pen changes join into one SGR, with 22 bold and 27 reverse off, which
+// no terminfo string carries, on an entry with colours whose pen strings
+// are SGRs and whose default colours are 39 and 49. A VT100 knows neither
+// 22 nor 27, nor do the consoles whose entries set white on black for the
+// default colours (DOS ANSI.SYS, SCO) or reset everything (Sun).
 bool sgr_joins(const Capabilities& entry) {
-    if (entry.colours < 8 || !split_sgr(entry.sgr0)) return false;
-    for (int colour = 0; colour < std::min(entry.colours, 16); ++colour) {
-        if (!only_sgr(format(entry.setaf, colour)) || !only_sgr(format(entry.setab, colour)))
-            return false;
-    }
-    for (const std::string* s : {&entry.bold, &entry.rev, &entry.op}) {
-        if (!s->empty() && !only_sgr(*s)) return false;
-    }
-    return true;
+    return entry.colours >= 8 && entry.pen_in_sgr &&
+           (entry.op == "\x1b[39;49m" || entry.op == "\x1b[49;39m");
 }
 
 bool can_repeat(const Capabilities& entry) {
