@@ -118,14 +118,21 @@ void FrameWriter::prepare() {
     }
     spare_.erased.assign(shown.cells.size(), false);
     spare_.out.reserve(s_.out.capacity());
+    // As many as the block has rows and columns, however large the window:
+    // a move from the start of a row goes forward by a column's number.
     for (int row = shown.top; row < shown.top + shown.block_rows; ++row) vpa_(row);
     for (int n = 1; n <= shown.block_rows; ++n) {
         cud_(n);
         cuu_(n);
     }
-    for (int col = shown.left; col < shown.block_end_col(); ++col) hpa_(col);
-    for (int n = 1; n <= shown.block_end_col(); ++n) cuf_(n);
-    for (int n = 1; n <= shown.block_cols; ++n) cub_(n);
+    for (int col = shown.left; col < shown.block_end_col(); ++col) {
+        hpa_(col);
+        if (col > shown.block_cols) cuf_(col);
+    }
+    for (int n = 1; n <= shown.block_cols; ++n) {
+        cuf_(n);
+        cub_(n);
+    }
 }
 
 void FrameWriter::State::start_from(const State& other) {
