@@ -1,7 +1,9 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,7 @@
 #include "command/interpreter.h"
 #include "command/viewer_settings.h"
 #include "model/visible_text.h"
+#include "posix/session_log.h"
 #include "terminal/terminal.h"
 
 #ifndef CEMENU_VERSION
@@ -138,6 +141,35 @@ int run_option(int argc, char** argv) {
     return status;
 }
 
+// The terminal given back, the session's end logged and what the user is
+// to read said: the exit status.
+int end_session(cemenu::Terminal& terminal, cemenu::SessionLog& log,
+                const std::function<void()>& log_start, int status) {
+    terminal.restore(status != 0);
+    log_start();
+    // Nobody used the session for TMOUT's seconds: it ended as on a
+    // hang-up.
+    const long long idle_seconds = terminal.idle_end();
+    if (idle_seconds > 0) {
+        log.ended_idle(idle_seconds);
+    } else {
+        log.ended(status);
+    }
+    // Said once the screen is given back, where the user sees it.
+    if (!terminal.notice().empty()) {
+        std::fprintf(stderr, "%s\n", cemenu::visible(terminal.notice()).c_str());
+    }
+    if (!terminal.idle_notice().empty()) {
+        std::fprintf(stderr, "cemenu: %s\n", terminal.idle_notice().c_str());
+    }
+    if (idle_seconds > 0) {
+        std::fprintf(stderr, "cemenu: no key for %lld s (TMOUT): the session ended\n",
+                     idle_seconds);
+        return cemenu::kIdleExitStatus;
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,32 +199,14 @@ int main(int argc, char** argv) {
             }
         };
         terminal.when_answers_known(log_start);
+        // The quit ends cemenu where it is chosen: the menu's frames hold
+        // nothing that needs undoing, and unwinding them cost the quit more
+        // than all the rest of its work.
+        terminal.when_quit([&] { std::exit(end_session(terminal, log, log_start, 0)); });
         try {
             cemenu::run_program(terminal);
         } catch (const cemenu::ProgramExit& exit) {
-            terminal.restore(exit.status != 0);
-            log_start();
-            // Nobody used the session for TMOUT's seconds: it ended as on a
-            // hang-up.
-            const long long idle_seconds = terminal.idle_end();
-            if (idle_seconds > 0) {
-                log.ended_idle(idle_seconds);
-            } else {
-                log.ended(exit.status);
-            }
-            // Said once the screen is given back, where the user sees it.
-            if (!terminal.notice().empty()) {
-                std::fprintf(stderr, "%s\n", cemenu::visible(terminal.notice()).c_str());
-            }
-            if (!terminal.idle_notice().empty()) {
-                std::fprintf(stderr, "cemenu: %s\n", terminal.idle_notice().c_str());
-            }
-            if (idle_seconds > 0) {
-                std::fprintf(stderr, "cemenu: no key for %lld s (TMOUT): the session ended\n",
-                             idle_seconds);
-                return cemenu::kIdleExitStatus;
-            }
-            return exit.status;
+            return end_session(terminal, log, log_start, exit.status);
         }
     } catch (const cemenu::ProgramExit& exit) {
         log.ended(exit.status);

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -12,11 +13,38 @@
 #include "model/visible_text.h"
 
 namespace cemenu {
+namespace {
+
+// Where the C library sends the system log.
+constexpr const char* kSystemLog = "/dev/log";
+
+// Until a line has been handed to syslog(3) the C library holds no
+// connection; with nothing at /dev/log it would open a socket, fail to
+// connect it and drop the line, at every line. A look at the path says as
+// much. Once a line was handed over the library may hold a connection that
+// works without the path (a logger whose socket file was removed), and
+// every line goes to it.
+class SystemLogSink {
+public:
+    void operator()(int priority, const std::string& line) {
+        if (!handed_over_) {
+            struct stat status {};
+            if (stat(kSystemLog, &status) != 0 && errno == ENOENT) return;
+            handed_over_ = true;
+        }
+        syslog(priority, "%s", line.c_str());
+    }
+
+private:
+    bool handed_over_ = false;
+};
+
+}  // namespace
 
 int system_log_error() {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, "/dev/log");
+    std::strcpy(address.sun_path, kSystemLog);
     int error = 0;
     // As the C library tries it: a datagram socket, else a stream.
     for (const int type : {SOCK_DGRAM, SOCK_STREAM}) {
@@ -35,7 +63,7 @@ SessionLog::SessionLog() {
     // The pid tells one session's lines from another's.
     openlog("cemenu", LOG_PID, LOG_USER);
     opened_ = true;
-    sink_ = [](int priority, const std::string& line) { syslog(priority, "%s", line.c_str()); };
+    sink_ = SystemLogSink();
 }
 
 SessionLog::SessionLog(Sink sink) : sink_(std::move(sink)) {}

@@ -36,6 +36,12 @@ constexpr std::size_t kCrashStackSize = 64 * 1024;
 alignas(16) std::array<char, kCrashStackSize> g_crash_stack;
 int g_crash_flags = SA_RESETHAND;
 
+// Caught only while asleep, like the ending signals: a stop or a continue
+// is dealt with between two frames, never inside one. Stops sent with kill
+// (TSTP, TTIN, TTOU) are all a request to stop; while they are blocked,
+// cemenu's own use of the terminal raises none.
+constexpr std::array kBetweenFrames = {SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
+
 // The deadly signals other than faults, whose handlers install_held() puts
 // in; those of them that install() blocked until then (the rest was
 // blocked at the start).
@@ -128,17 +134,22 @@ void install_crash_handlers(const sigset_t& set) {
     sigemptyset(&crash.sa_mask);
     crash.sa_flags = g_crash_flags;
     // Blocked meanwhile: one that comes while its handler is briefly in
-    // is dropped with the handler, as an ignored signal is.
+    // is dropped with the handler, as an ignored signal is. A fault's
+    // handler stays in whatever it replaced.
+    bool only_faults = true;
+    for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+        if (sigismember(&set, sig) == 1 && !fault(sig)) only_faults = false;
+    }
     sigset_t all, before;
     sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &before);
+    if (!only_faults) sigprocmask(SIG_BLOCK, &all, &before);
     for (int sig = 1; sig <= SIGRTMAX; ++sig) {
         if (sigismember(&set, sig) != 1) continue;
         struct sigaction found {};
         if (sigaction(sig, &crash, &found) != 0) continue;
         if (found.sa_handler == SIG_IGN && !fault(sig)) sigaction(sig, &found, nullptr);
     }
-    sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (!only_faults) sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace
@@ -147,36 +158,8 @@ void install(int terminal_fd) {
     g_terminal_fd = terminal_fd;
     sigemptyset(&g_ending);
     for (int sig : kEnding) sigaddset(&g_ending, sig);
-    // Caught only while asleep, like the ending signals: a stop or a
-    // continue is dealt with between two frames, never inside one. Stops
-    // sent with kill (TSTP, TTIN, TTOU) are all a request to stop; while
-    // they are blocked, cemenu's own use of the terminal raises none.
-    constexpr std::array kBetweenFrames = {SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
     sigset_t caught = g_ending;
     for (int sig : kBetweenFrames) sigaddset(&caught, sig);
-    sigprocmask(SIG_BLOCK, &caught, &g_sleep_mask);
-    g_output_wait_mask = g_sleep_mask;
-    for (int sig : kBetweenFrames) sigaddset(&g_output_wait_mask, sig);
-    for (int sig : kEnding) {
-        sigdelset(&g_sleep_mask, sig);
-        sigdelset(&g_output_wait_mask, sig);
-    }
-    for (int sig : kBetweenFrames) sigdelset(&g_sleep_mask, sig);
-
-    for (int sig : kEnding) catch_ending(sig);
-    handle(SIGWINCH, on_resize);
-    for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) handle(sig, on_stop_request);
-    handle(SIGCONT, on_continue);
-    // An ignored SIGCHLD comes through exec from whoever started us, and
-    // then the kernel reaps our children itself: there would be nothing to
-    // wait for while the viewer runs.
-    handle(SIGCHLD, SIG_DFL);
-
-    if (tcgetattr(g_terminal_fd, &g_modes) == 0) g_have_modes = 1;
-    stack_t crash_stack{};
-    crash_stack.ss_sp = g_crash_stack.data();
-    crash_stack.ss_size = g_crash_stack.size();
-    g_crash_flags = SA_RESETHAND | (sigaltstack(&crash_stack, nullptr) == 0 ? SA_ONSTACK : 0);
     // A fault cannot wait: its handler goes in now. Every other signal that
     // would end cemenu is held (blocked, in the waits too) until
     // install_held() puts its handler in, then comes in and puts the
@@ -189,22 +172,48 @@ void install(int terminal_fd) {
         if (!ends_by_default(sig) || sigismember(&g_ending, sig) == 1) continue;
         sigaddset(fault(sig) ? &faults : &g_later, sig);
     }
-    install_crash_handlers(faults);
-    sigset_t was_blocked;
-    sigprocmask(SIG_BLOCK, &g_later, &was_blocked);
+    sigset_t blocked;
+    sigorset(&blocked, &caught, &g_later);
+    sigprocmask(SIG_BLOCK, &blocked, &g_sleep_mask);
     // What was blocked at the start stays so; the rest is let in again.
     g_held = g_later;
     for (int sig = 1; sig <= SIGRTMAX; ++sig) {
-        if (sigismember(&was_blocked, sig) == 1) sigdelset(&g_held, sig);
+        if (sigismember(&g_sleep_mask, sig) == 1) sigdelset(&g_held, sig);
     }
+    g_output_wait_mask = g_sleep_mask;
+    for (int sig : kBetweenFrames) sigaddset(&g_output_wait_mask, sig);
+    for (int sig : kEnding) {
+        sigdelset(&g_sleep_mask, sig);
+        sigdelset(&g_output_wait_mask, sig);
+    }
+    for (int sig : kBetweenFrames) sigdelset(&g_sleep_mask, sig);
     sigorset(&g_sleep_mask, &g_sleep_mask, &g_held);
     sigorset(&g_output_wait_mask, &g_output_wait_mask, &g_held);
+
+    // The ending signals come in while a write waits for the terminal, the
+    // first bytes' too; the others only while cemenu sleeps, after
+    // install_held().
+    for (int sig : kEnding) catch_ending(sig);
+
+    if (tcgetattr(g_terminal_fd, &g_modes) == 0) g_have_modes = 1;
+    stack_t crash_stack{};
+    crash_stack.ss_sp = g_crash_stack.data();
+    crash_stack.ss_size = g_crash_stack.size();
+    g_crash_flags = SA_RESETHAND | (sigaltstack(&crash_stack, nullptr) == 0 ? SA_ONSTACK : 0);
+    install_crash_handlers(faults);
     g_holding = true;
 }
 
 void install_held() {
     if (!g_holding) return;
     g_holding = false;
+    handle(SIGWINCH, on_resize);
+    for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) handle(sig, on_stop_request);
+    handle(SIGCONT, on_continue);
+    // An ignored SIGCHLD comes through exec from whoever started us, and
+    // then the kernel reaps our children itself: there would be nothing to
+    // wait for while the viewer runs.
+    handle(SIGCHLD, SIG_DFL);
     install_crash_handlers(g_later);
     for (int sig = 1; sig <= SIGRTMAX; ++sig) {
         if (sigismember(&g_held, sig) != 1) continue;

@@ -27,13 +27,16 @@ void catch_ending(int sig, struct sigaction* old = nullptr);
 // Installs the handlers and blocks the signals they catch. Must run
 // before the terminal's modes change: a crash puts back the modes seen
 // here, on `terminal_fd`, the descriptor everything else uses too. The
-// faults' handlers go in here; every other signal that would end cemenu is
-// held, blocked in the waits too, until install_held().
+// ending signals' and the faults' handlers go in here; every other signal
+// that would end cemenu is held, blocked in the waits too, until
+// install_held(), and so are those taken between frames (resize, stop,
+// continue), which only a sleep lets in.
 void install(int terminal_fd);
 
 // Puts in the handlers install() held back, and lets their signals in: one
 // that came meanwhile puts the terminal back now, as it would have then.
-// Before any other handler goes in for one of them (the idle watch's).
+// Before the first sleep, and before any other handler goes in for one of
+// them (the idle watch's).
 void install_held();
 
 // The mask to sleep with: the one cemenu started with.

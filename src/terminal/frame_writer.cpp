@@ -118,14 +118,21 @@ void FrameWriter::prepare() {
     }
     spare_.erased.assign(shown.cells.size(), false);
     spare_.out.reserve(s_.out.capacity());
+    // As many as the block has rows and columns, however large the window:
+    // a move from the start of a row goes forward by a column's number.
     for (int row = shown.top; row < shown.top + shown.block_rows; ++row) vpa_(row);
     for (int n = 1; n <= shown.block_rows; ++n) {
         cud_(n);
         cuu_(n);
     }
-    for (int col = shown.left; col < shown.block_end_col(); ++col) hpa_(col);
-    for (int n = 1; n <= shown.block_end_col(); ++n) cuf_(n);
-    for (int n = 1; n <= shown.block_cols; ++n) cub_(n);
+    for (int col = shown.left; col < shown.block_end_col(); ++col) {
+        hpa_(col);
+        if (col > shown.block_cols) cuf_(col);
+    }
+    for (int n = 1; n <= shown.block_cols; ++n) {
+        cuf_(n);
+        cub_(n);
+    }
 }
 
 void FrameWriter::State::start_from(const State& other) {
@@ -525,11 +532,15 @@ void FrameWriter::set_look_in_one(const Look& look) {
         if (!parameters.empty()) parameters += ';';
         parameters += more;
     };
+    // An entry without bold (or reverse) shows neither: nothing to turn
+    // on or off.
+    const bool has_bold = !caps_.bold.empty();
+    const bool has_reverse = !caps_.rev.empty();
     Look now;
     if (s_.look) {
         now = *s_.look;
-        if (now.bold && !look.bold) add("22");
-        if (now.reverse && !look.reverse) add("27");
+        if (has_bold && now.bold && !look.bold) add("22");
+        if (has_reverse && now.reverse && !look.reverse) add("27");
         if (now.foreground != -1 && look.foreground == -1) add("39");
         if (now.background != -1 && look.background == -1) add("49");
     }
@@ -539,9 +550,11 @@ void FrameWriter::set_look_in_one(const Look& look) {
     if (look.background != -1 && look.background != now.background) {
         add(split_sgr(setab_(look.background))->parameters);
     }
-    if (look.bold && !now.bold) add(split_sgr(caps_.bold)->parameters);
-    if (look.reverse && !now.reverse) add(split_sgr(caps_.rev)->parameters);
+    if (has_bold && look.bold && !now.bold) add(split_sgr(caps_.bold)->parameters);
+    if (has_reverse && look.reverse && !now.reverse) add(split_sgr(caps_.rev)->parameters);
     if (s_.look) {
+        // "ESC [ m" would turn everything off.
+        if (parameters.empty()) return;
         out_ += "\x1b[";
         out_ += parameters;
         out_ += 'm';

@@ -56,7 +56,7 @@ Terminal::Terminal(CommandInterpreter interpreter, UsesTerminal uses_terminal)
       uses_terminal_(std::move(uses_terminal)),
       output_(STDOUT_FILENO),
       modes_(output_.fd(), type_.capabilities(), output_.write_wait().nonblocking),
-      input_(STDIN_FILENO),
+      input_(STDIN_FILENO, output_.readable_fd()),
       reader_(utf8_locale(), escape_delay_from_environment()),
       writer_(type_.capabilities(), utf8_locale()) {
     signals::install(output_.fd());

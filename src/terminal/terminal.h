@@ -89,12 +89,19 @@ public:
     // terminal shows is known: its last answer came, its time ran out, or
     // nothing was asked.
     void when_answers_known(std::function<void()> told) { answers_known_ = std::move(told); }
+    // `quit` runs when the quit entry is chosen, where it is chosen: it is
+    // to end the process there. Without it, or when it returns, the quit
+    // unwinds to main as ProgramExit{0}.
+    void when_quit(std::function<void()> quit) { quit_ = std::move(quit); }
 
 protected:
     std::string run_command(std::string_view command_line) override;
     // The quit: nothing is painted that the terminal would throw away
     // (see restore).
-    void end_program() override { quitting_ = true; }
+    void end_program() override {
+        quitting_ = true;
+        if (quit_) quit_();
+    }
 
 private:
     void flush();
@@ -144,6 +151,7 @@ private:
     // the first big change would make first.
     bool writer_prepared_ = false;
     std::function<void()> answers_known_;
+    std::function<void()> quit_;
 };
 
 }  // namespace cemenu

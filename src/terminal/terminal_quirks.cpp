@@ -27,6 +27,16 @@ bool ansi(const Capabilities& entry) {
     return entry.cup.rfind("\x1b[", 0) == 0;
 }
 
+// Pen changes join into one SGR, with 22 bold and 27 reverse off, which
+// no terminfo string carries, on an entry with colours whose pen strings
+// are SGRs and whose default colours are 39 and 49. A VT100 knows neither
+// 22 nor 27, nor do the consoles whose entries set white on black for the
+// default colours (DOS ANSI.SYS, SCO) or reset everything (Sun).
+bool sgr_joins(const Capabilities& entry) {
+    return entry.colours >= 8 && entry.pen_in_sgr &&
+           (entry.op == "\x1b[39;49m" || entry.op == "\x1b[49;39m");
+}
+
 bool can_repeat(const Capabilities& entry) {
     return !repeat_tail(entry.rep, 2).empty();
 }
@@ -83,11 +93,7 @@ Quirks decide_quirks(const Capabilities& entry, const FarEnd& far_end) {
     // the viewer's own clear is needed: entering it leaves the cursor where
     // the shell's stood.
     q.viewer_clears = !entry.smcup.empty() && !entry.clear_pads;
-    // Such a terminal takes several parameters in one SGR, and the ones
-    // that turn a single thing off (22 bold, 27 reverse, 39 and 49 the
-    // default colours), which no terminfo string carries. A VT100 knows
-    // neither 22 nor 27.
-    q.sgr_joined = entry.colours >= 8 && entry.pen_in_sgr;
+    q.sgr_joined = sgr_joins(entry);
     // Asked only where an answer could change the above.
     const bool rep_unknown = can_repeat(entry) && !far_end.repeats_any_glyph;
     const bool multiplexer_unknown = !far_end.device_kind && !screen && !tmux;

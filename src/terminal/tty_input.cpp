@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,6 +15,13 @@
 namespace cemenu {
 namespace {
 
+bool same_file(int a, int b) {
+    struct stat sa {
+    }, sb{};
+    return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 bool hung_up(short revents) {
     if (revents & (POLLERR | POLLNVAL)) return true;
     return (revents & POLLHUP) && !(revents & POLLIN);
@@ -21,8 +29,10 @@ bool hung_up(short revents) {
 
 }  // namespace
 
-TtyInput::TtyInput(int fd) : fd_(fd) {
-    const int own = open_own_description(fd, O_RDONLY | O_NONBLOCK);
+TtyInput::TtyInput(int fd, int shared) : fd_(fd) {
+    const int own = shared >= 0 && same_file(fd, shared)
+                        ? fcntl(shared, F_DUPFD_CLOEXEC, 0)
+                        : open_own_description(fd, O_RDONLY | O_NONBLOCK);
     if (own < 0) return;
     fd_ = own;
     own_ = true;

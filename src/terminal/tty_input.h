@@ -22,7 +22,10 @@ class TtyInput {
 public:
     // Opens cemenu's own description of the terminal on `fd`; where it
     // cannot (no name for it), `fd` itself is used, asked before each read.
-    explicit TtyInput(int fd);
+    // `shared`, when it is a readable non-blocking description of cemenu's
+    // own of the same terminal (the output's), is used instead of opening
+    // another.
+    explicit TtyInput(int fd, int shared = -1);
     ~TtyInput();
     TtyInput(const TtyInput&) = delete;
     TtyInput& operator=(const TtyInput&) = delete;

@@ -20,6 +20,9 @@ public:
     TtyOutput& operator=(const TtyOutput&) = delete;
 
     int fd() const { return fd_; }
+    // Its own description where it can be read too, for the input to
+    // share; -1 if none.
+    int readable_fd() const { return readable_ ? fd_ : -1; }
     // How a write to it waits: its own description is non-blocking, its
     // flags known.
     WriteWait write_wait() const {
@@ -31,6 +34,7 @@ public:
 private:
     int fd_;
     bool own_ = false;
+    bool readable_ = false;
 };
 
 }  // namespace cemenu

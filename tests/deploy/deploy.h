@@ -121,6 +121,10 @@ private:
 // at the same time keep their logs apart.
 class LogReceiver {
 public:
+    // Where the logger is during a session: at /dev/log throughout, coming
+    // there only when change_logger() is called, or there until then.
+    enum class Logger { kThere, kComesLater, kPathGoesLater };
+
     LogReceiver() {
         socket_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         sockaddr_un address{};
@@ -131,7 +135,7 @@ public:
         write_file(dir_.at("in_namespace.sh"),
                    "#!/bin/sh\n"
                    "set -e\n"
-                   "dir=$1; shift\n"
+                   "dir=$1; logger=$2; shift 2\n"
                    "old=$(mktemp -d \"$dir/dev.XXXXXX\")\n"
                    "mount --rbind /dev \"$old\"\n"
                    "mount -t tmpfs -o mode=755 cemenu-dev /dev\n"
@@ -146,8 +150,21 @@ public:
                    "done\n"
                    // New terminals come from the devpts mounted at /dev/pts.
                    "ln -s pts/ptmx /dev/ptmx\n"
-                   "touch /dev/log\n"
-                   "mount --bind \"$dir/log.sock\" /dev/log\n"
+                   "bind_log() { touch /dev/log; mount --bind \"$dir/log.sock\" /dev/log; }\n"
+                   "[ \"$logger\" = later ] || bind_log\n"
+                   // The change waits for the test's word, away from the
+                   // program's terminal and not its child.
+                   "if [ \"$logger\" != there ]; then\n"
+                   "    ( (\n"
+                   "        n=0\n"
+                   "        while [ ! -e \"$dir/change\" ] && [ $n -lt 600 ]; do\n"
+                   "            sleep 0.05; n=$((n + 1))\n"
+                   "        done\n"
+                   "        if [ \"$logger\" = later ]; then bind_log\n"
+                   "        else umount /dev/log; rm /dev/log; fi\n"
+                   "        touch \"$dir/changed\"\n"
+                   "    ) </dev/null >/dev/null 2>&1 & )\n"
+                   "fi\n"
                    "exec \"$@\"\n",
                    0755);
         chmod(dir_.path().c_str(), 0755);
@@ -155,7 +172,7 @@ public:
         int status = -1;
         const std::string tried = shell("/usr/bin/unshare --mount --propagation private /bin/sh " +
                                             dir_.at("in_namespace.sh") + " " + dir_.path() +
-                                            " /usr/bin/logger -t cemenu-probe probe",
+                                            " there /usr/bin/logger -t cemenu-probe probe",
                                         &status);
         usable_ =
             status == 0 &&
@@ -172,9 +189,24 @@ public:
     bool usable() const { return usable_; }
     const std::string& why_not() const { return why_; }
     // What goes before a program's argv.
-    std::vector<std::string> prefix() const {
-        return {"/usr/bin/unshare",         "--mount",  "--propagation", "private", "/bin/sh",
-                dir_.at("in_namespace.sh"), dir_.path()};
+    std::vector<std::string> prefix(Logger logger = Logger::kThere) const {
+        const char* mode = logger == Logger::kThere        ? "there"
+                           : logger == Logger::kComesLater ? "later"
+                                                           : "goes";
+        return {"/usr/bin/unshare", "--mount", "--propagation",
+                "private",          "/bin/sh", dir_.at("in_namespace.sh"),
+                dir_.path(),        mode};
+    }
+    // The logger comes to /dev/log, or its path goes, as prefix() was
+    // told; true once it has.
+    bool change_logger() {
+        write_file(dir_.at("change"), "");
+        const bool changed =
+            eventually([&] { return access(dir_.at("changed").c_str(), F_OK) == 0; }, 10000);
+        // The next program's change waits for a word of its own.
+        unlink(dir_.at("change").c_str());
+        unlink(dir_.at("changed").c_str());
+        return changed;
     }
     // The messages of ident cemenu so far, each without its priority, time
     // and "cemenu[PID]: ".

@@ -20,11 +20,12 @@ protected:
         fs::copy(CEMENU_COURSE, course_.path(),
                  fs::copy_options::overwrite_existing | fs::copy_options::recursive);
     }
-    std::unique_ptr<pty::PtyTerminal> start(const std::map<std::string, std::string>& env,
-                                            int answer_delay_ms = 0) {
+    std::unique_ptr<pty::PtyTerminal> start(
+        const std::map<std::string, std::string>& env, int answer_delay_ms = 0,
+        LogReceiver::Logger logger = LogReceiver::Logger::kThere) {
         pty::Options o;
         o.answer_delay_ms = answer_delay_ms;
-        o.argv = receiver_.prefix();
+        o.argv = receiver_.prefix(logger);
         o.argv.push_back(CEMENU_BINARY);
         o.folder = course_.path();
         o.env["PATH"] = "/usr/bin:/bin";
@@ -68,6 +69,27 @@ TEST_F(SessionLogTest, TheStartAMissingDocumentAndTheQuitAreLogged) {
     t->send("q\r");
     EXPECT_NE(t->wait_exit(10000), -1);
     EXPECT_EQ(receiver_.wait_for("session end: "), "session end: quit from the menu");
+}
+
+// The logger may come or go while a session runs: one that comes after the
+// start still gets the session's end, and one whose /dev/log is removed
+// still gets the lines sent where the session reached it.
+TEST_F(SessionLogTest, TheEndReachesALoggerThatCameOrWhosePathWentDuringTheSession) {
+    for (const LogReceiver::Logger logger :
+         {LogReceiver::Logger::kComesLater, LogReceiver::Logger::kPathGoesLater}) {
+        const bool there_at_start = logger == LogReceiver::Logger::kPathGoesLater;
+        SCOPED_TRACE(there_at_start ? "the path goes" : "the logger comes");
+        receiver_.forget();
+        auto t = start({{"TERM", "xterm-256color"}}, 0, logger);
+        to_the_menu(*t);
+        if (there_at_start) {
+            EXPECT_NE(receiver_.wait_for("session start: "), "");
+        }
+        ASSERT_TRUE(receiver_.change_logger());
+        t->send("q\r");
+        EXPECT_EQ(t->wait_exit(10000), 0);
+        EXPECT_EQ(receiver_.wait_for("session end: "), "session end: quit from the menu");
+    }
 }
 
 // The title does not wait for the terminal's answers, and the start line

@@ -156,6 +156,29 @@ TEST(Signals, OneThatComesWhileTheHandlersAreHeldPutsTheTerminalBackOnceTheyAreI
     }
 }
 
+// A resize or a stop request that comes before the handlers are in waits
+// for the first sleep, and is taken then: none is lost, none acted on in
+// between. (A continue would drop a pending stop, as the system does.)
+TEST(Signals, OneTakenBetweenFramesThatComesWhileHeldIsTakenAtTheFirstSleep) {
+    const std::string report = testing::in_child(
+        [] {
+            signals::install(STDOUT_FILENO);
+            std::string out;
+            for (int sig : {SIGWINCH, SIGTTIN}) raise(sig);
+            out += signals::event_waiting() ? "seen early; " : "";
+            const struct timespec none {};
+            ppoll(nullptr, 0, &none, &signals::output_wait_mask());
+            out += signals::event_waiting() ? "let in by a write's wait; " : "";
+            signals::install_held();
+            ppoll(nullptr, 0, &none, &signals::sleep_mask());
+            out += signals::take_resize() ? "resize" : "no resize";
+            out += signals::take_stop_request() ? ", stop" : ", no stop";
+            return out;
+        },
+        10000);
+    EXPECT_EQ(report, "resize, stop");
+}
+
 TEST(Signals, AStackOverflowStillPutsTheTerminalBack) {
     EXPECT_EQ(deadly_report(kStackOverflow, false, false),
               "ended by that signal; wrote '<reset>'; echo on");

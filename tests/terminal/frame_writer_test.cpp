@@ -296,6 +296,28 @@ TEST(FrameWriter, APenChangeIsOneSgrWhereTheTerminalTakesIt) {
     }
 }
 
+TEST(FrameWriter, AnEntryWithoutBoldKeepsItsColoursWhenBoldComesAndGoes) {
+    // screen.minitel1 has colours and SGR pens but no bold: bright white
+    // on blue, grey on blue, grey on black, bright white on black.
+    WindowPicture picture(25, 80);
+    const Look looks[] = {
+        {7, 4, true, false}, {7, 4, false, false}, {7, 0, false, false}, {7, 0, true, false}};
+    for (int col = 0; col < 4; ++col) picture.at(0, col) = ShownCell{U'x', looks[col]};
+    auto caps = capabilities_of("screen.minitel1");
+    ASSERT_TRUE(caps.has_value());
+    ASSERT_TRUE(caps->bold.empty());
+    FrameWriter writer(*caps, true);
+    const std::string bytes = writer.frame(picture, 0);
+    EXPECT_NE(bytes.find("\x1b[37;44mxx\x1b[40mxx"), std::string::npos) << bytes;
+    Emulator emulator(25, 80);
+    emulator.feed(bytes, true);
+    for (int col = 0; col < 4; ++col) {
+        EXPECT_EQ(emulator.cell(0, col),
+                  Emulator::describe("x", 7, looks[col].background, false, false))
+            << "column " << col;
+    }
+}
+
 TEST(FrameWriter, AFrameThatChangesNothingSendsNothingButItsBeeps) {
     WindowPicture picture(25, 80);
     picture.at(5, 5) = ShownCell{U'x', Look{0, 7}};

@@ -73,6 +73,11 @@ TEST(TerminalQuirks, DecidedFromTheEntryTheEnvironmentAndTheTerminalsAnswers) {
         {"screen's own entry across ssh", "screen", answered(nothing, false, 83),
          "8 colours ESC(B sgr0-rmacs SGR-joined"},
         {"vt100", "vt100", nothing, "0 colours ESC(B sgr0-rmacs ask"},
+        // Colours, but no ECMA-48 default colours (op sets white on black,
+        // or resets everything): such a console knows no 22 or 27 either.
+        {"DOS ANSI.SYS", "ansi.sys", nothing, "8 colours ESC(B ask"},
+        {"SCO console", "scoansi", nothing, "bce 8 colours ESC(B ask"},
+        {"Sun console", "sun-color", nothing, "8 colours ESC(B ask"},
     };
     for (const Case& k : cases) {
         const auto entry = capabilities_of(k.term);

@@ -101,5 +101,46 @@ TEST(OwnDescriptions, AreOfTheSameTerminalAndOnlyOfATerminal) {
     close(fds[1]);
 }
 
+// The input shares the output's description of the same terminal, read
+// and written through one open; given one of another terminal, it opens
+// its own.
+TEST(OwnDescriptions, TheInputSharesTheOutputsOnlyOnTheSameTerminal) {
+    int master = -1, slave = -1, other_master = -1, other_slave = -1;
+    struct termios raw {};
+    cfmakeraw(&raw);
+    ASSERT_EQ(openpty(&master, &slave, nullptr, &raw, nullptr), 0);
+    ASSERT_EQ(openpty(&other_master, &other_slave, nullptr, &raw, nullptr), 0);
+    {
+        TtyOutput output(slave);
+        ASSERT_EQ(output.readable_fd(), output.fd());
+        TtyInput input(slave, output.readable_fd());
+        TtyInput apart(slave, TtyOutput(other_slave).readable_fd());
+        for (const int fd : {input.fd(), apart.fd()}) {
+            EXPECT_NE(fd, slave);
+            EXPECT_NE(fd, output.fd());
+            EXPECT_TRUE(same_file(fd, slave));
+            EXPECT_NE(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+            EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+        }
+        KeyReader reader(true, std::chrono::milliseconds(25));
+        ASSERT_EQ(write(master, "k", 1), 1);
+        sigset_t mask;
+        sigprocmask(SIG_SETMASK, nullptr, &mask);
+        ASSERT_TRUE(input.wait(KeyReader::Clock::now() + std::chrono::seconds(5), mask));
+        ASSERT_TRUE(input.read_into(reader));
+        EXPECT_EQ(reader.take(KeyReader::Clock::now()), std::optional<std::string>("k"));
+        ASSERT_EQ(write(output.fd(), "o", 1), 1);
+        char got = 0;
+        EXPECT_EQ(read(master, &got, 1), 1);
+        EXPECT_EQ(got, 'o');
+    }
+    for (const int fd : {master, slave, other_master, other_slave}) close(fd);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    EXPECT_EQ(TtyOutput(fds[1]).readable_fd(), -1);
+    close(fds[0]);
+    close(fds[1]);
+}
+
 }  // namespace
 }  // namespace cemenu
