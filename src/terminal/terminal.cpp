@@ -315,9 +315,12 @@ void Terminal::AWAITKEY() {
     if (due && *due <= now) return;
     if (signals::event_waiting()) return;
     // Before the first wait for a key, the writer makes what the first big
-    // change (the main screen after the title) would otherwise make first.
+    // change (the main screen after the title) would otherwise make first,
+    // and the local time zone is read for the main screen's clock (a file
+    // opened and parsed at the first local time).
     if (!writer_prepared_) {
         writer_.prepare();
+        tzset();
         writer_prepared_ = true;
     }
     // Sleeps until input, a signal, or the moment a held escape sequence
