@@ -186,6 +186,7 @@ bool run_frames_table() {
 
 bool read_cemenu_title(std::string& cemenu_title) {
     const std::vector<Shown> shown = screens_of({CEMENU_BINARY}, kCases[0], true, &cemenu_title);
+    // The title and the main screen after it.
     return shown.size() == 2 && !cemenu_title.empty();
 }
 

@@ -52,6 +52,8 @@ protected:
     // line that tells the user what failed.
     virtual std::string run_command(std::string_view command_line) = 0;
     // What a console does before the program ends (the terminal flushes).
+    // It may end the process there and then (the terminal's quit does), so
+    // nothing between main and ENDPROGRAM may hold what must be undone.
     virtual void end_program() {}
 };
 

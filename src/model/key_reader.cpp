@@ -131,6 +131,8 @@ void KeyReader::feed(std::string_view bytes, Clock::time_point arrived) {
     // An Esc typed alone comes alone; one after other bytes in the same
     // read is the start of what a terminal sent.
     esc_ends_a_read_ = bytes.size() > 1 && bytes.back() == kEsc;
+    esc_ends_sequences_ =
+        esc_ends_a_read_ && bytes.substr(0, bytes.size() - 1).find(kEsc) != std::string_view::npos;
     buffer_.append(bytes);
     arrivals_.push_back({bytes.size(), arrived});
 }
@@ -216,9 +218,13 @@ KeyReader::Clock::time_point KeyReader::held_until() const {
         begins_a_sequence || (buffer_.size() == 1 && buffer_[0] == kEsc && esc_ends_a_read_);
     Clock::time_point until = typed;
     if (may_be_answer && answer_until_) until = std::max(until, *answer_until_);
-    // Late, a start is held from its own first byte, even one cut after
-    // its Esc.
-    if (may_be_answer && late_hold_) until = std::max(until, arrivals_.front().at + *late_hold_);
+    // Late, a start is held from its own first byte, and so is an Esc that
+    // ends a read of what the terminal sent (another answer before it);
+    // one after typed keys alone waits the Esc delay only.
+    const bool cut_after_sequences =
+        buffer_.size() == 1 && buffer_[0] == kEsc && esc_ends_sequences_;
+    if ((begins_a_sequence || cut_after_sequences) && late_hold_)
+        until = std::max(until, arrivals_.front().at + *late_hold_);
     return until;
 }
 

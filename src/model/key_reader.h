@@ -74,9 +74,10 @@ public:
     void expect_answer_until(std::optional<Clock::time_point> until) { answer_until_ = until; }
 
     // While the terminal still owes an answer, even once that time is up,
-    // a start that can be one (ESC [ ...) is kept whole for up to `hold`
-    // from its first byte: over a link slower than the question's time an
-    // answer comes late and in pieces. Nothing: no answer is owed.
+    // a start that can be one (ESC [ ..., or an Esc that ends a read after
+    // an answer or a key's sequence) is kept whole for up to `hold` from its
+    // first byte: over a link slower than the question's time an answer
+    // comes late and in pieces. Nothing: no answer is owed.
     void expect_late_answer(std::optional<std::chrono::milliseconds> hold) { late_hold_ = hold; }
 
     // Bytes are waiting that do not make a whole key yet.
@@ -122,7 +123,8 @@ private:
     std::optional<Clock::time_point> last_arrival_;
     std::optional<Clock::time_point> answer_until_;
     std::optional<std::chrono::milliseconds> late_hold_;
-    bool esc_ends_a_read_ = false;  // the last read ended in an Esc, after other bytes
+    bool esc_ends_a_read_ = false;     // the last read ended in an Esc, after other bytes
+    bool esc_ends_sequences_ = false;  // ...and those held an Esc of their own
     bool utf8_;
     std::chrono::milliseconds escape_delay_;
 };

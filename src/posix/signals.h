@@ -2,8 +2,10 @@
 // while it sleeps waiting for input: they stay blocked the rest of the
 // time, and the wait unblocks them atomically (ppoll / sigtimedwait), so
 // their handlers never run in the middle of drawing and none slips in
-// between a check and a sleep. Crashes and the other deadly signals are
-// taken at any moment: their handlers only put the terminal back.
+// between a check and a sleep. Crashes are taken at any moment; the other
+// deadly signals from the moment the first bytes are out (until then they
+// are held, and one that came is taken then): their handlers only put the
+// terminal back.
 #pragma once
 
 #include <signal.h>

@@ -76,7 +76,10 @@ bool only_sgr(const std::string& text) {
 // Read once with the entry: the quirks are decided again for each answer.
 bool pen_strings_are_sgr(const Capabilities& c) {
     if (!split_sgr(c.sgr0)) return false;
-    for (int colour = 0; colour < std::min(c.colours, 16); ++colour) {
+    // The colours the screens are painted in: 16, or 8 where the entry
+    // has direct colour (its colours past 7 are values, not indices).
+    const int used = c.colours > 256 ? 8 : std::min(c.colours, 16);
+    for (int colour = 0; colour < used; ++colour) {
         if (!only_sgr(format(c.setaf, colour)) || !only_sgr(format(c.setab, colour))) return false;
     }
     for (const std::string* s : {&c.bold, &c.rev, &c.op}) {
@@ -174,7 +177,7 @@ Capabilities plain_ansi_capabilities() {
     c.cuu = "\x1b[%p1%dA";
     c.setaf = "\x1b[3%p1%dm";
     c.setab = "\x1b[4%p1%dm";
-    c.pen_in_sgr = true;
+    c.pen_in_sgr = pen_strings_are_sgr(c);
     c.quirks = decide_quirks(c, FarEnd{});
     return c;
 }

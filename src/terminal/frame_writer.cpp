@@ -268,24 +268,26 @@ void FrameWriter::paint_row(const WindowPicture& target, int row) {
     const int left = target.left;
     const int end = target.block_end_col();
     // Both pictures have the block in the same place: a row is cells side
-    // by side in each.
-    const ShownCell* want = &target.at(row, left) - left;
-    const ShownCell* has = &s_.shown->at(row, left) - left;
+    // by side in each, from the block's left column.
+    const ShownCell* want = &target.at(row, left);
+    const ShownCell* has = &s_.shown->at(row, left);
+    const auto wanted = [&](int col) -> const ShownCell& { return want[col - left]; };
+    const auto shown = [&](int col) -> const ShownCell& { return has[col - left]; };
     // Where the row's last run of one cell starts: from anywhere before
     // it, the rest of the row is not one blank, and no erase can paint it.
     int last_run = end - 1;
-    while (last_run > left && want[last_run - 1] == want[end - 1]) --last_run;
+    while (last_run > left && wanted(last_run - 1) == wanted(end - 1)) --last_run;
     for (int col = left; col < end;) {
-        const ShownCell& cell = want[col];
-        if (has[col] == cell) {
+        const ShownCell& cell = wanted(col);
+        if (shown(col) == cell) {
             ++col;
             continue;
         }
         if (col >= last_run && erase_rest_of_row(target, row, col)) return;
         int count = 1;
-        while (col + count < end && want[col + count] == cell) ++count;
+        while (col + count < end && wanted(col + count) == cell) ++count;
         // Cells at the end of the run that already show right stay as they are.
-        while (count > 1 && has[col + count - 1] == cell) --count;
+        while (count > 1 && shown(col + count - 1) == cell) --count;
         put_run(cell, row, col, count);
         col += count;
     }

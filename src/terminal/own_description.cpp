@@ -10,8 +10,8 @@
 namespace cemenu {
 namespace {
 
-// Linux numbers the pseudo-terminals' slaves from major 136 on, one
-// minor each, as /dev/pts names them.
+// Linux gives the pseudo-terminals' slaves major 136 and a minor each,
+// as /dev/pts names them.
 constexpr unsigned kPtsMajor = 136;
 
 bool same_file(const struct stat& a, const struct stat& b) {
@@ -21,11 +21,14 @@ bool same_file(const struct stat& a, const struct stat& b) {
 // A pseudo-terminal's name comes from its device number: no look-up in
 // /proc, which costs a new process more than the open itself. The file
 // opened must be the one `fd` is (another /dev/pts, of a container, may
-// hold another terminal under the same name).
+// hold another terminal under the same name): checked before it is opened,
+// so that nobody else's device is, and again after, for a swap between.
 int open_pseudo_terminal(const struct stat& terminal, int flags) {
     if (!S_ISCHR(terminal.st_mode) || major(terminal.st_rdev) != kPtsMajor) return -1;
     char name[32];
     std::snprintf(name, sizeof name, "/dev/pts/%u", minor(terminal.st_rdev));
+    struct stat named {};
+    if (stat(name, &named) != 0 || !same_file(named, terminal)) return -1;
     const int own = open(name, flags);
     if (own < 0) return -1;
     struct stat opened {};
@@ -35,6 +38,12 @@ int open_pseudo_terminal(const struct stat& terminal, int flags) {
 }
 
 }  // namespace
+
+bool same_file(int a, int b) {
+    struct stat sa {
+    }, sb{};
+    return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && same_file(sa, sb);
+}
 
 int open_own_description(int fd, int flags) {
     flags |= O_NOCTTY | O_CLOEXEC;

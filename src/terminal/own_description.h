@@ -10,4 +10,7 @@ namespace cemenu {
 // or its device cannot be found or opened.
 int open_own_description(int fd, int flags);
 
+// Whether two descriptors are of the same file.
+bool same_file(int a, int b);
+
 }  // namespace cemenu

@@ -301,6 +301,16 @@ std::string Terminal::POLLKEY() {
     return key.value_or(std::string());
 }
 
+// Before the first wait for a key, what the first key's frame (the main
+// screen after the title) would otherwise make first: the writer's room
+// and moves for a big change, and the local time zone for the clock (a
+// file opened and parsed at the first local time).
+void Terminal::prepare_first_wait() {
+    writer_.prepare();
+    tzset();
+    first_wait_prepared_ = true;
+}
+
 void Terminal::AWAITKEY() {
     flush();
     // Keys read with the terminal's answers, and a signal taken while the
@@ -314,15 +324,7 @@ void Terminal::AWAITKEY() {
     }
     if (due && *due <= now) return;
     if (signals::event_waiting()) return;
-    // Before the first wait for a key, the writer makes what the first big
-    // change (the main screen after the title) would otherwise make first,
-    // and the local time zone is read for the main screen's clock (a file
-    // opened and parsed at the first local time).
-    if (!writer_prepared_) {
-        writer_.prepare();
-        tzset();
-        writer_prepared_ = true;
-    }
+    if (!first_wait_prepared_) prepare_first_wait();
     // Sleeps until input, a signal, or the moment a held escape sequence
     // (or, once, the answers' time) is due. No other timer: waiting costs
     // nothing.

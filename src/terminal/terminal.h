@@ -116,6 +116,7 @@ private:
     void wait_for_last_answer();
     void hear_answers();
     void tell_if_answers_known();
+    void prepare_first_wait();
     void handle_events();
     void read_window_size();
     void stop();
@@ -149,7 +150,7 @@ private:
     bool first_frame_out_ = false;
     // The writer has made, while cemenu waited for the first key, what
     // the first big change would make first.
-    bool writer_prepared_ = false;
+    bool first_wait_prepared_ = false;
     std::function<void()> answers_known_;
     std::function<void()> quit_;
 };

@@ -15,13 +15,6 @@
 namespace cemenu {
 namespace {
 
-bool same_file(int a, int b) {
-    struct stat sa {
-    }, sb{};
-    return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 bool hung_up(short revents) {
     if (revents & (POLLERR | POLLNVAL)) return true;
     return (revents & POLLHUP) && !(revents & POLLIN);

@@ -52,7 +52,7 @@ TEST(Answers, RepeatsOnlyOnceTheTerminalShowedItDrawsThemAndEveryScreenIsExact) 
         int gap_ms = 40;  // between pieces
     };
     // Pieces 40 ms apart: further apart than the escape delay, and the
-    // last comes after the first frame's wait.
+    // last comes after the title has gone out.
     const Case cases[] = {
         {"ignores REP, answers at once", true, 0, 0, false, false},
         {"draws REP, answers after 0.4 s", false, 400, 0, false, true},

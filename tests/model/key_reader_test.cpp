@@ -271,6 +271,13 @@ TEST(KeyReader, WhileAnAnswerIsDueWhatBeginsAsOneIsKeptWhole) {
          {'c', 'R'},
          {},
          true},
+        // Typed quickly over a slow link: a key and Esc in one read.
+        {"owed, an Esc after a typed key is Esc after the delay",
+         {{1100, "a\x1b"}, {1125, ""}},
+         {"a", "\x1b"},
+         {},
+         {},
+         true},
         {"owed, an Esc typed alone late is still Esc",
          {{1100, "\x1b"}, {1125, ""}},
          {"\x1b"},

@@ -58,13 +58,6 @@ TEST(OwnDescriptions, TheTerminalIsUsedThroughNonBlockingDescriptionsOfItsOwn) {
     close(fds[1]);
 }
 
-bool same_file(int a, int b) {
-    struct stat sa {
-    }, sb{};
-    return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 // The own description is of the very terminal given, found without its
 // name; what is no terminal has none, a character device that is not one
 // (/dev/null) included.
@@ -122,6 +115,13 @@ TEST(OwnDescriptions, TheInputSharesTheOutputsOnlyOnTheSameTerminal) {
             EXPECT_NE(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
             EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
         }
+        // One description: a flag changed through the output's shows on
+        // the input's, and not on the one of its own.
+        const int flags = fcntl(output.fd(), F_GETFL);
+        ASSERT_EQ(fcntl(output.fd(), F_SETFL, flags | O_APPEND), 0);
+        EXPECT_NE(fcntl(input.fd(), F_GETFL) & O_APPEND, 0) << "the input shares the output's";
+        EXPECT_EQ(fcntl(apart.fd(), F_GETFL) & O_APPEND, 0) << "the other has its own";
+        ASSERT_EQ(fcntl(output.fd(), F_SETFL, flags), 0);
         KeyReader reader(true, std::chrono::milliseconds(25));
         ASSERT_EQ(write(master, "k", 1), 1);
         sigset_t mask;
